@@ -22,6 +22,7 @@ if(NERVATERM_FUZZ)
   endif()
   # Coverage instrumentation for the code under test; the fuzz mains link the driver.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(fuzzers)
 endif()
 
 # Adds a fuzz target built with libFuzzer; a no-op unless NERVATERM_FUZZ is on.
@@ -32,4 +33,5 @@ function(nerva_add_fuzzer name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
 endfunction()

@@ -67,7 +67,7 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
     if (!output)
         return fail(out, "Cannot create image file", binPath, errno);
 
-    auto image = std::make_unique<Image>();
+    std::unique_ptr<Image> image(new Image); // not value-initialised: it is filled at once
     image->fill(0xFF);
     HexInput hex(input.get());
     RecordReader reader(hex);

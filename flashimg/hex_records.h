@@ -2,10 +2,11 @@
 // Intel HEX record reader.
 //
 // Characters inside a record are decoded without any digit test: a code up to '9' gives
-// code - 0x30, any other (code AND 0xDF) - 0x37, modulo 256, so "a"-"f" read like "A"-"F" and a
-// stray blank or line end simply decodes to some value. The record's checksum is the only
-// guard. Inside a record the end of the input is not tested either: past it every character
-// reads as 0xFF. Between records everything up to the next ':' is skipped.
+// code - 0x30, any other (code AND 0xDF) - 0x37, modulo 256, and a byte is high * 16 + low, so
+// "a"-"f" read like "A"-"F" and a stray blank or line end simply decodes to some value. The
+// record's checksum is the only guard. Inside a record the end of the input is not tested
+// either: past it every character reads as 0xFF. Between records everything up to the next
+// ':' is skipped.
 
 #include <array>
 #include <cstdint>
@@ -39,10 +40,6 @@ public:
     int readRecord(Record &record);
 
 private:
-    std::uint8_t readHexByte(std::uint8_t &checksum);
-    std::uint16_t readHexWord(std::uint8_t &checksum);
-    int nextChar();
-
     HexInput &input_;
 };
 

@@ -21,6 +21,6 @@ tools/build.sh build-tsan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   run_ctest build-tsan -L threaded
 
-tools/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DNERVATERM_FUZZ=ON \
+TARGET=fuzzers tools/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DNERVATERM_FUZZ=ON \
   -DNERVATERM_SANITIZE=address,undefined
 tests/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-20}"

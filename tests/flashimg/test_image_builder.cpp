@@ -1,0 +1,194 @@
+// Placing records into the image: the window, address records, order, faults, image bounds.
+
+#include <QTest>
+#include <memory>
+
+#include "hex_file_writer.h"
+#include "image_builder.h"
+
+using namespace flashimg;
+using hexfixture::dataRecords;
+using hexfixture::endOfFile;
+using hexfixture::extendedLinear;
+using hexfixture::record;
+
+namespace {
+struct Built {
+    BuildResult result;
+    QByteArray messages;
+    std::unique_ptr<Image> image = std::make_unique<Image>();
+    QByteArray at(std::uint32_t offset, int n) const {
+        return QByteArray(reinterpret_cast<const char *>(image->data() + offset), n);
+    }
+};
+
+Built build(const QByteArray &hex, std::uint32_t start, std::uint32_t window) {
+    Built b;
+    b.image->fill(0xFF);
+    HexInput input(std::string_view(hex.constData(), size_t(hex.size())));
+    RecordReader reader(input);
+    b.result = buildImage(start, window, *b.image, reader,
+                          [&b](std::string_view m) { b.messages.append(m.data(), qsizetype(m.size())); });
+    return b;
+}
+
+QByteArray pattern(int n, int seed = 1) {
+    QByteArray data(n, '\0');
+    for (int i = 0; i < n; ++i)
+        data[i] = char((i * 7 + seed * 13) & 0xFF);
+    return data;
+}
+
+const QByteArray kChecksumError("\n[flashimg] Check sum or other error error\n");
+} // namespace
+
+class TestImageBuilder : public QObject {
+    Q_OBJECT
+private slots:
+    void window_data();
+    void window();
+    void addressRecords();
+    void orderAndOverlap();
+    void faultyRecordStopsReading();
+    void countZeroEndsReading();
+    void missingEndRecord();
+    void imageBounds_data();
+    void imageBounds();
+};
+
+void TestImageBuilder::window_data() {
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<uint>("window");
+    QTest::addColumn<bool>("placed");
+    const uint start = 0x1D000000;
+    QTest::newRow("at the start") << start << 0x8000u << true;
+    QTest::newRow("one below the start") << start - 1 << 0x8000u << false;
+    QTest::newRow("inside") << start + 0x100 << 0x8000u << true;
+    QTest::newRow("exactly at the upper end") << start + 0x8000 << 0x8000u << true;
+    QTest::newRow("one past the upper end") << start + 0x8001 << 0x8000u << false;
+    QTest::newRow("window 0 takes only the start") << start << 0u << true;
+    QTest::newRow("window 0 refuses the next address") << start + 1 << 0u << false;
+}
+
+void TestImageBuilder::window() {
+    QFETCH(uint, address);
+    QFETCH(uint, window);
+    QFETCH(bool, placed);
+    const uint start = 0x1D000000;
+    const QByteArray data = pattern(16);
+    // One record even where it crosses 64 KiB: only its first address is tested.
+    const QByteArray hex = extendedLinear(std::uint16_t(address >> 16)) +
+                           record(0, std::uint16_t(address & 0xFFFF), data) + endOfFile();
+    const Built b = build(hex, start, window);
+    QCOMPARE(b.result.placedAny, placed);
+    if (placed) {
+        QCOMPARE(b.at(address - start, 16), data);
+        QCOMPARE(b.result.endAddress, address + 16);
+        QCOMPARE(b.messages, QByteArray());
+    } else {
+        QCOMPARE(b.messages, "\n[flashimg] Ignoring address 0x" + QByteArray::number(address, 16));
+        QCOMPARE(b.result.endAddress, 0u);
+    }
+}
+
+void TestImageBuilder::addressRecords() {
+    // Without an extended linear record the 16-bit addresses stand alone; extended segment and
+    // start address records change nothing; a record crossing 64 KiB simply continues.
+    const QByteArray hex = record(0, 0x0010, "\x11\x22") +
+                           record(2, 0, QByteArray("\x10\x00", 2)) +
+                           record(3, 0, QByteArray("\x00\x00\x12\x34", 4)) +
+                           record(5, 0, QByteArray("\x00\x00\x12\x34", 4)) +
+                           record(0, 0x0020, "\x33") +
+                           extendedLinear(0x0001) + record(0, 0x0000, "\x44") +
+                           extendedLinear(0x0000) + record(0, 0xFFFE, "\x55\x66\x77\x88") + endOfFile();
+    const Built b = build(hex, 0, 0x20000);
+    QCOMPARE(b.messages, QByteArray());
+    QCOMPARE(b.at(0x10, 2), QByteArray("\x11\x22"));
+    QCOMPARE(b.at(0x20, 1), QByteArray("\x33"));
+    QCOMPARE(b.at(0xFFFE, 4), QByteArray("\x55\x66\x77\x88"));
+    QCOMPARE(b.at(0x10000, 1), QByteArray("\x77")); // the later record overwrote 0x10000
+    QCOMPARE(b.at(0x12, 0x0E), QByteArray(0x0E, '\xFF'));
+    QCOMPARE(b.result.endAddress, 0x10002u);
+}
+
+void TestImageBuilder::orderAndOverlap() {
+    const uint start = 0x1D000000;
+    const QByteArray low = dataRecords(start, pattern(64, 1), 16);
+    const QByteArray high = dataRecords(start + 0x200, pattern(64, 2), 16);
+    const Built ascending = build(low + high + endOfFile(), start, 0x1000);
+    const Built descending = build(high + low + endOfFile(), start, 0x1000);
+    QCOMPARE(ascending.at(0, 0x1000), descending.at(0, 0x1000));
+    QCOMPARE(ascending.result.endAddress, start + 0x240);
+    QCOMPARE(descending.result.endAddress, start + 0x240);
+
+    const Built overlap = build(dataRecords(start, pattern(32, 1), 32) +
+                                    dataRecords(start + 8, QByteArray(4, 'x'), 4) + endOfFile(),
+                                start, 0x1000);
+    QCOMPARE(overlap.at(8, 4), QByteArray("xxxx"));
+    QCOMPARE(overlap.at(12, 20), pattern(32, 1).mid(12));
+    QCOMPARE(overlap.result.endAddress, start + 32);
+}
+
+void TestImageBuilder::faultyRecordStopsReading() {
+    const QByteArray hex = record(0, 0x00, "\x01\x02") +
+                           hexfixture::recordWithChecksum(0, 0x10, "\x03", 0x00) +
+                           record(0, 0x20, "\x04") + endOfFile();
+    const Built b = build(hex, 0, 0x100);
+    QCOMPARE(b.messages, kChecksumError);
+    QCOMPARE(b.at(0, 2), QByteArray("\x01\x02"));
+    QCOMPARE(b.at(0x10, 1), QByteArray("\xFF"));
+    QCOMPARE(b.at(0x20, 1), QByteArray("\xFF"));
+    QCOMPARE(b.result.endAddress, 2u);
+}
+
+void TestImageBuilder::countZeroEndsReading() {
+    // Any record with a count of 0 ends the reading, whatever its type; nothing after it is read.
+    const QByteArray hex = record(0, 0x00, "\x01") + record(0, 0x10, {}) + record(0, 0x20, "\x02") +
+                           QByteArray(":this is not even a record");
+    const Built b = build(hex, 0, 0x100);
+    QCOMPARE(b.messages, QByteArray());
+    QCOMPARE(b.at(0x20, 1), QByteArray("\xFF"));
+    QCOMPARE(b.result.endAddress, 1u);
+}
+
+void TestImageBuilder::missingEndRecord() {
+    const Built b = build(record(0, 0x00, "\x01\x02\x03") + "\r\n", 0, 0x100);
+    QCOMPARE(b.messages, kChecksumError);
+    QCOMPARE(b.result.endAddress, 3u);
+    QVERIFY(b.result.placedAny);
+}
+
+void TestImageBuilder::imageBounds_data() {
+    QTest::addColumn<uint>("offset");
+    QTest::addColumn<uint>("windowKiB");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<bool>("ignored");
+    QTest::newRow("last bytes of the image") << 0x7FFF0u << 512u << 16 << 16 << false;
+    QTest::newRow("record running past the image") << 0x7FFF8u << 512u << 255 << 8 << false;
+    QTest::newRow("record at the end of a 512 KiB window") << 0x80000u << 512u << 16 << 0 << true;
+    QTest::newRow("record beyond the image in a larger window") << 0x90000u << 1024u << 16 << 0 << true;
+}
+
+void TestImageBuilder::imageBounds() {
+    QFETCH(uint, offset);
+    QFETCH(uint, windowKiB);
+    QFETCH(int, count);
+    QFETCH(int, placed);
+    QFETCH(bool, ignored);
+    const uint start = 0x1D000000;
+    const QByteArray data = pattern(count);
+    const QByteArray hex = dataRecords(start, "\x01", 1) +
+                           extendedLinear(std::uint16_t((start + offset) >> 16)) +
+                           record(0, std::uint16_t((start + offset) & 0xFFFF), data) + endOfFile();
+    const Built b = build(hex, start, windowKiB * 1024);
+    QCOMPARE(b.messages.contains("Ignoring address"), ignored);
+    if (placed > 0)
+        QCOMPARE(b.at(offset, placed), data.left(placed));
+    // The end address never points past the image, so the written file stays within it
+    // (plus the one erased byte after the end address).
+    QCOMPARE(b.result.endAddress, placed > 0 ? start + offset + uint(placed) : start + 1);
+}
+
+QTEST_APPLESS_MAIN(TestImageBuilder)
+#include "test_image_builder.moc"
