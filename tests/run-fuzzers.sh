@@ -23,5 +23,5 @@ for t in "${targets[@]}"; do
     echo "fuzz target $t failed"
     exit 1
   fi
-  grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" || true
+  grep -a -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$log" || true
 done
