@@ -1,0 +1,61 @@
+#pragma once
+// The device seam: what the port object needs of a serial device.
+//
+// A device is created, used and destroyed on the port object's I/O thread only, one device
+// per open session. The real one is a QSerialPort (serial_port_device.h); tests put in fakes
+// for what a pseudo-terminal cannot show. Calls that can fail return 0 or the errno value.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "port_settings.h"
+
+namespace comm {
+
+// Told by the device, on the I/O thread, what happened.
+class CommDeviceListener {
+public:
+    virtual void deviceReadyRead() = 0;
+    virtual void deviceBytesWritten() = 0;
+    // Reading failed or the device went away; the device must not be touched again.
+    virtual void deviceFailed(int error) = 0;
+
+protected:
+    ~CommDeviceListener() = default;
+};
+
+struct OpenStatus {
+    enum Outcome { Opened, NotFound, Refused, SettingsRefused };
+    Outcome outcome = Opened;
+    int error = 0;
+};
+
+class CommDevice {
+public:
+    virtual ~CommDevice() = default;
+
+    // Opens the device with its driver's default settings; the listener outlives the device.
+    virtual OpenStatus open(const QString &path, CommDeviceListener &listener) = 0;
+    virtual int applySettings(const LineSettings &settings) = 0;
+    // Lines a device does not have are accepted without effect, and CTS then reads on.
+    virtual int setDtr(bool on) = 0;
+    virtual int setRts(bool on) = 0;
+    virtual int readCts(bool &on) = 0;
+    // Takes what the device has received so far, at most `maxSize` bytes.
+    virtual qint64 read(char *data, qint64 maxSize) = 0;
+    // Hands bytes to the device, which sends them in the background.
+    virtual void write(const char *data, qint64 size) = 0;
+    // Bytes handed over by `write` and not yet sent.
+    virtual qint64 bytesToWrite() const = 0;
+    // Discards everything received and not yet sent, in the device and its driver.
+    virtual int purge() = 0;
+    // Discards what is not yet sent and releases the device.
+    virtual void close() = 0;
+    // Releases a failed device without another call to its driver than the close itself.
+    virtual void release() = 0;
+};
+
+using DeviceFactory = std::function<std::unique_ptr<CommDevice>()>;
+
+} // namespace comm

@@ -1,0 +1,129 @@
+#include "comm_io_session.h"
+
+namespace comm {
+
+namespace {
+// What the device is given at a time; the output queue stays the one that fills, so its
+// capacity and its time-out are what writers see.
+constexpr qint64 kDeviceWriteChunk = 65536;
+} // namespace
+
+CommIoSession::CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output,
+                             std::function<void()> notifyUi)
+    : makeDevice_(std::move(makeDevice)), input_(input), output_(output), notifyUi_(std::move(notifyUi)),
+      readChunk_(size_t(kReadBufferSize)) {}
+
+CommIoSession::~CommIoSession() {
+    close();
+}
+
+void CommIoSession::call(const std::function<void()> &work) {
+    std::unique_lock lock(callMutex_);
+    pendingCall_ = &work;
+    QMetaObject::invokeMethod(this, "runPendingCall", Qt::QueuedConnection);
+    callDone_.wait(lock, [this] { return pendingCall_ == nullptr; });
+}
+
+void CommIoSession::runPendingCall() {
+    std::lock_guard lock(callMutex_);
+    (*pendingCall_)();
+    pendingCall_ = nullptr;
+    callDone_.notify_all();
+}
+
+// The device is made here so that it is born on the I/O thread, as QSerialPort must be.
+OpenStatus CommIoSession::open(const QString &path, const LineSettings &settings) {
+    device_ = makeDevice_();
+    OpenStatus status = device_->open(path, *this);
+    if (status.outcome != OpenStatus::Opened) {
+        device_.reset();
+        return status;
+    }
+    int error = device_->applySettings(settings);
+    if (error == 0)
+        error = device_->setDtr(false);
+    if (error == 0)
+        error = device_->setRts(true);
+    if (error != 0) {
+        device_->close();
+        device_.reset();
+        return {OpenStatus::SettingsRefused, error};
+    }
+    return status;
+}
+
+int CommIoSession::applySettings(const LineSettings &settings) {
+    return failed_ ? 0 : device_->applySettings(settings);
+}
+
+int CommIoSession::setDtr(bool on) {
+    return failed_ ? 0 : device_->setDtr(on);
+}
+
+int CommIoSession::setRts(bool on) {
+    return failed_ ? 0 : device_->setRts(on);
+}
+
+int CommIoSession::readCts(bool &on) {
+    on = false;
+    return failed_ ? 0 : device_->readCts(on);
+}
+
+int CommIoSession::purge() {
+    if (failed_)
+        return 0;
+    const int error = device_->purge();
+    input_.discard();
+    pumpReads();
+    pumpWrites();
+    return error;
+}
+
+void CommIoSession::close() {
+    if (!device_)
+        return;
+    failed_ ? device_->release() : device_->close();
+    device_.reset();
+}
+
+void CommIoSession::pumpReads() {
+    while (device_ && !failed_) {
+        const qsizetype room = input_.room();
+        if (room == 0) {
+            if (input_.pauseWhenFull())
+                return;
+            continue;
+        }
+        const qint64 n = device_->read(readChunk_.data(), std::min<qint64>(room, qint64(readChunk_.size())));
+        if (n <= 0)
+            return;
+        if (input_.append(readChunk_.data(), n))
+            notifyUi_();
+    }
+}
+
+void CommIoSession::pumpWrites() {
+    if (!device_ || failed_)
+        return;
+    for (qint64 pending = device_->bytesToWrite(); pending < kDeviceWriteChunk; pending = device_->bytesToWrite()) {
+        const QByteArray piece = output_.take(kDeviceWriteChunk - pending);
+        if (piece.isEmpty())
+            return;
+        device_->write(piece.constData(), piece.size());
+    }
+}
+
+void CommIoSession::deviceFailed(int error) {
+    failed_ = true;
+    output_.close();
+    if (input_.fail(error))
+        notifyUi_();
+    // Not from inside the device's own error report: let it return first.
+    QMetaObject::invokeMethod(this, "releaseFailedDevice", Qt::QueuedConnection);
+}
+
+void CommIoSession::releaseFailedDevice() {
+    close();
+}
+
+} // namespace comm

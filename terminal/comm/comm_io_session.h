@@ -1,0 +1,66 @@
+#pragma once
+// One open session of the port object on its I/O thread: the device, the read pump that
+// fills the input buffer and the write pump that feeds the device from the output queue.
+//
+// Everything here runs on the I/O thread. The user-interface thread runs the operations
+// there through `call`, which waits for them; other threads reach the pumps only through
+// queued calls (the output queue's wake-up, the input buffer's resume).
+//
+// Between threads only plain queued calls without data travel through Qt's event queue;
+// what they act on passes under our own locks (this call gate, the two buffers). Qt's own
+// locks are invisible to ThreadSanitizer, ours are not, so the checker sees every hand-over.
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "comm_device.h"
+#include "input_buffer.h"
+#include "output_queue.h"
+
+namespace comm {
+
+class CommIoSession final : public QObject, private CommDeviceListener {
+    Q_OBJECT
+public:
+    CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output,
+                  std::function<void()> notifyUi);
+    ~CommIoSession() override;
+
+    // User-interface thread: runs `work` on the I/O thread and returns when it is done.
+    void call(const std::function<void()> &work);
+
+    OpenStatus open(const QString &path, const LineSettings &settings);
+    int applySettings(const LineSettings &settings);
+    int setDtr(bool on);
+    int setRts(bool on);
+    int readCts(bool &on);
+    int purge();
+    void close();
+
+    Q_INVOKABLE void pumpReads();
+    Q_INVOKABLE void pumpWrites();
+
+private:
+    Q_INVOKABLE void runPendingCall();
+    Q_INVOKABLE void releaseFailedDevice();
+    void deviceReadyRead() override { pumpReads(); }
+    void deviceBytesWritten() override { pumpWrites(); }
+    void deviceFailed(int error) override;
+
+    const DeviceFactory makeDevice_;
+    std::unique_ptr<CommDevice> device_; // from open to close
+    InputBuffer &input_;
+    OutputQueue &output_;
+    const std::function<void()> notifyUi_;
+    std::vector<char> readChunk_;
+    bool failed_ = false;
+
+    std::mutex callMutex_;
+    std::condition_variable callDone_;
+    const std::function<void()> *pendingCall_ = nullptr;
+};
+
+} // namespace comm

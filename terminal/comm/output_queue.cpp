@@ -1,0 +1,83 @@
+#include "output_queue.h"
+
+#include "comm_error.h"
+
+namespace comm {
+
+bool OutputQueue::write(const char *data, qsizetype size) {
+    std::unique_lock lock(mutex_);
+    const auto admitted = [&] { return !open_ || queued() + size <= capacity_ || queued() == 0; };
+    if (!admitted()) {
+        ++waitingWriters_;
+        const bool room = roomMade_.wait_for(lock, maxWait_, admitted);
+        --waitingWriters_;
+        if (!room)
+            throw CommError(QStringLiteral("Output buffer is full. Please check comm status."));
+    }
+    if (!open_)
+        return false;
+    if (head_ > 0 && head_ >= data_.size() / 2) {
+        data_.remove(0, head_);
+        head_ = 0;
+    }
+    data_.append(data, size);
+    if (takerIdle_) {
+        takerIdle_ = false;
+        wakeTaker_();
+    }
+    return true;
+}
+
+void OutputQueue::open(std::function<void()> wakeTaker) {
+    std::lock_guard lock(mutex_);
+    discardLocked();
+    open_ = true;
+    takerIdle_ = true;
+    wakeTaker_ = std::move(wakeTaker);
+}
+
+void OutputQueue::close() {
+    std::lock_guard lock(mutex_);
+    discardLocked();
+    open_ = false;
+    wakeTaker_ = nullptr;
+}
+
+void OutputQueue::clear() {
+    std::lock_guard lock(mutex_);
+    discardLocked();
+}
+
+QByteArray OutputQueue::take(qsizetype maxSize) {
+    std::lock_guard lock(mutex_);
+    const qsizetype n = std::min(maxSize, queued());
+    if (n == 0) {
+        takerIdle_ = true;
+        return {};
+    }
+    // A copy of its own: a piece sharing the queue's buffer would tie the two threads to one
+    // reference count.
+    QByteArray piece(data_.constData() + head_, n);
+    head_ += n;
+    if (head_ == data_.size()) {
+        data_.clear();
+        head_ = 0;
+    }
+    if (waitingWriters_ > 0)
+        roomMade_.notify_all();
+    return piece;
+}
+
+qsizetype OutputQueue::size() const {
+    std::lock_guard lock(mutex_);
+    return queued();
+}
+
+void OutputQueue::discardLocked() {
+    data_.clear();
+    head_ = 0;
+    if (waitingWriters_ > 0)
+        roomMade_.notify_all();
+}
+
+} // namespace comm

@@ -1,0 +1,50 @@
+#pragma once
+// The real device: a QSerialPort, created and used on the port object's I/O thread only
+// (a QSerialPort written to from another thread loses its write path for good).
+//
+// What it adds to QSerialPort:
+//  - errors as errno values, read right after the failing call;
+//  - 4 data bits, which this platform has not, refused with EINVAL;
+//  - a device without modem lines (a pseudo-terminal, some USB CDC devices), whose line
+//    calls fail as unsupported, accepts DTR and RTS without effect and reports CTS on;
+//  - its own read buffer bounded like the port object's input, so while the program is
+//    behind the kernel (and, with CTS flow control, the line) holds the rest;
+//  - the first read or resource error is passed on once; the many that follow are not.
+
+#include <QSerialPort>
+#include <memory>
+
+#include "comm_device.h"
+
+namespace comm {
+
+class SerialPortDevice final : public CommDevice {
+public:
+    SerialPortDevice() = default;
+    ~SerialPortDevice() override;
+
+    OpenStatus open(const QString &path, CommDeviceListener &listener) override;
+    int applySettings(const LineSettings &settings) override;
+    int setDtr(bool on) override;
+    int setRts(bool on) override;
+    int readCts(bool &on) override;
+    qint64 read(char *data, qint64 maxSize) override;
+    void write(const char *data, qint64 size) override;
+    qint64 bytesToWrite() const override;
+    int purge() override;
+    void close() override;
+    void release() override;
+
+private:
+    int lastError(int fallback);
+    int lineResult(bool done);
+    void handleError(QSerialPort::SerialPortError error);
+
+    std::unique_ptr<QSerialPort> port_;
+    CommDeviceListener *listener_ = nullptr;
+    bool failed_ = false;
+};
+
+std::unique_ptr<CommDevice> makeSerialPortDevice();
+
+} // namespace comm

@@ -1,0 +1,237 @@
+#include "va_comm.h"
+
+#include <QSerialPortInfo>
+#include <QThread>
+#include <cerrno>
+
+#include "comm_error.h"
+#include "comm_io_session.h"
+#include "input_buffer.h"
+#include "output_queue.h"
+#include "va_comm_component.h"
+
+using comm::LineSettings;
+using comm::OpenStatus;
+
+namespace {
+constexpr auto kWriteWait = std::chrono::milliseconds(1000);
+constexpr unsigned long kClosePauseMs = 300;
+
+const char kPortIsOpen[] = "Can't perform this operation while port is open";
+
+void throwIfFailed(const char *pattern, int error) {
+    if (error != 0)
+        throw CommError::withSystemError(pattern, error);
+}
+} // namespace
+
+TVaComm::TVaComm(comm::DeviceFactory makeDevice, QObject *parent)
+    : QObject(parent), makeDevice_(std::move(makeDevice)),
+      input_(std::make_unique<comm::InputBuffer>(comm::kReadBufferSize)),
+      output_(std::make_shared<comm::OutputQueue>(comm::kWriteBufferSize, kWriteWait)) {}
+
+TVaComm::~TVaComm() {
+    Close();
+    for (TVaCommComponent *component : std::as_const(components_))
+        component->portRemoved();
+}
+
+// Runs `call` on the I/O thread and waits for its result.
+template <typename Call> auto TVaComm::onIoThread(Call call) {
+    decltype(call()) result{};
+    session_->call([&] { result = call(); });
+    return result;
+}
+
+QString TVaComm::DevicePath() const {
+    if (portName_.isEmpty() || portName_.startsWith(QLatin1Char('/')))
+        return portName_;
+    return QStringLiteral("/dev/") + portName_;
+}
+
+void TVaComm::SetPortName(const QString &name) {
+    if (open_)
+        throw CommError(QString::fromLatin1(kPortIsOpen));
+    portName_ = name;
+}
+
+void TVaComm::Open() {
+    if (open_)
+        throw CommError(QString::fromLatin1(kPortIsOpen));
+    const QString path = DevicePath();
+    const OpenStatus status = path.isEmpty() ? OpenStatus{OpenStatus::NotFound, ENOENT} : startSession(path);
+    if (status.outcome != OpenStatus::Opened)
+        throw openFailure(status, path);
+    comm::CommIoSession *session = session_.get();
+    output_->open([session] { QMetaObject::invokeMethod(session, "pumpWrites", Qt::QueuedConnection); });
+    open_ = true;
+}
+
+// Starts the I/O thread and opens the device there; stops the thread again on failure.
+OpenStatus TVaComm::startSession(const QString &path) {
+    ioThread_ = std::make_unique<QThread>();
+    ioThread_->setObjectName(QStringLiteral("comm-io"));
+    session_ = std::make_unique<comm::CommIoSession>(makeDevice_, *input_, *output_,
+                                                     [this] { postNotification(); });
+    session_->moveToThread(ioThread_.get());
+    ioThread_->start();
+    const LineSettings settings = settings_;
+    const OpenStatus status = onIoThread([&] { return session_->open(path, settings); });
+    if (status.outcome != OpenStatus::Opened)
+        stopIoThread();
+    return status;
+}
+
+CommError TVaComm::openFailure(const OpenStatus &status, const QString &path) {
+    const QByteArray where = path.toLocal8Bit();
+    switch (status.outcome) {
+    case OpenStatus::NotFound:
+        return CommError(QString::asprintf("Specified device not found (%s).", where.constData()));
+    case OpenStatus::Refused:
+        return CommError(QString::asprintf("Can't open specified device %s (Error %d, %s)", where.constData(),
+                                           status.error, qPrintable(qt_error_string(status.error))));
+    default:
+        return CommError::withSystemError("Error writing dcb (%d), %s", status.error);
+    }
+}
+
+void TVaComm::Close() {
+    if (!open_)
+        return;
+    open_ = false;
+    output_->close();
+    session_->call([this] { session_->close(); });
+    stopIoThread();
+    input_->discard();
+    QThread::msleep(kClosePauseMs);
+}
+
+void TVaComm::stopIoThread() {
+    ioThread_->quit();
+    ioThread_->wait();
+    session_.reset();
+    ioThread_.reset();
+}
+
+void TVaComm::SetUserBaudrate(int rate) {
+    LineSettings next = settings_;
+    next.baudRate = rate;
+    applyLineSettings(next);
+}
+
+void TVaComm::SetDatabits(comm::DataBits bits) {
+    LineSettings next = settings_;
+    next.dataBits = bits;
+    applyLineSettings(next);
+}
+
+void TVaComm::SetStopbits(comm::StopBits bits) {
+    LineSettings next = settings_;
+    next.stopBits = bits;
+    applyLineSettings(next);
+}
+
+void TVaComm::SetOutCtsFlow(bool on) {
+    LineSettings next = settings_;
+    next.outCtsFlow = on;
+    applyLineSettings(next);
+}
+
+void TVaComm::applyLineSettings(const LineSettings &next) {
+    if (next == settings_)
+        return;
+    if (open_)
+        throwIfFailed("Error writing dcb (%d), %s", onIoThread([&] { return session_->applySettings(next); }));
+    settings_ = next;
+}
+
+void TVaComm::SetDTR(bool set) {
+    if (open_)
+        throwIfFailed("Error calling comm function (%d), %s", onIoThread([&] { return session_->setDtr(set); }));
+}
+
+void TVaComm::SetRTS(bool set) {
+    if (open_)
+        throwIfFailed("Error calling comm function (%d), %s", onIoThread([&] { return session_->setRts(set); }));
+}
+
+bool TVaComm::CtsOn() {
+    if (!open_)
+        return false;
+    bool on = false;
+    throwIfFailed("Error reading modem state (%d), %s", onIoThread([&] { return session_->readCts(on); }));
+    return on;
+}
+
+bool TVaComm::WriteChar(char byte) {
+    return output_->write(&byte, 1);
+}
+
+bool TVaComm::WriteText(const QByteArray &text) {
+    return output_->write(text.constData(), text.size());
+}
+
+QByteArray TVaComm::ReadText() {
+    bool resume = false;
+    QByteArray text = input_->takeAll(resume);
+    resumeReadingIf(resume);
+    return text;
+}
+
+void TVaComm::Purge() {
+    if (!open_)
+        return;
+    output_->clear();
+    throwIfFailed("Error clearing buffers (%d), %s", onIoThread([this] { return session_->purge(); }));
+}
+
+void TVaComm::ListPorts(QStringList &ports) {
+    ports.clear();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (!ports.contains(info.portName()))
+            ports.append(info.portName());
+    const QString extra = qEnvironmentVariable("NERVATERM_PORTS");
+    for (const QString &name : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!ports.contains(name))
+            ports.append(name);
+}
+
+void TVaComm::attach(TVaCommComponent *component) {
+    components_.append(component);
+}
+
+void TVaComm::detach(TVaCommComponent *component) {
+    components_.removeOne(component);
+}
+
+// I/O thread: at most one notification is outstanding (the input buffer sees to that). Calls
+// between threads go by name and carry no data (see comm_io_session.h).
+void TVaComm::postNotification() {
+    QMetaObject::invokeMethod(this, "deliverInput", Qt::QueuedConnection);
+}
+
+void TVaComm::deliverInput() {
+    const comm::InputBuffer::Notice notice = input_->acknowledge();
+    if (notice.waiting > 0) {
+        if (components_.isEmpty())
+            emit OnRxChar(this, int(notice.waiting));
+        else
+            handToComponents();
+    }
+    if (notice.failure != 0)
+        emit OnError(this, CommError::withSystemError("Read error (%d), %s", notice.failure).text());
+}
+
+void TVaComm::handToComponents() {
+    const QByteArray data = ReadText();
+    // A component may detach itself or another one while it handles the data.
+    const QList<TVaCommComponent *> components = components_;
+    for (TVaCommComponent *component : components)
+        if (components_.contains(component) && component->Active())
+            component->ReceiveData(data.constData(), int(data.size()));
+}
+
+void TVaComm::resumeReadingIf(bool resume) {
+    if (resume && session_)
+        QMetaObject::invokeMethod(session_.get(), "pumpReads", Qt::QueuedConnection);
+}

@@ -1,0 +1,142 @@
+#pragma once
+// TVaComm, the serial port object, and how it works.
+//
+// Threads
+//   The user-interface thread is the thread that created the object. Every operation is
+//   called there, except the writes; every event and every delivery of received data to
+//   attached components (va_comm_component.h) happens there.
+//   The I/O thread is started by Open and ended by Close. It alone touches the device (a
+//   QSerialPort): it reads into the input buffer and hands the output queue to the device.
+//   Open, Close, the line settings while open, SetDTR, SetRTS, CtsOn and Purge wait on the
+//   user-interface thread until the I/O thread has done them, which takes microseconds.
+//   Writes (WriteChar, WriteText, TVaCommComponent::WriteBuf) may come from any thread at
+//   once: each block is queued whole, and blocks of different threads never mix.
+//
+// Input
+//   The I/O thread reads each arriving batch into an input buffer of 65536 bytes and posts
+//   one notification to the user-interface thread; more bytes before that has run join the
+//   same notification, so a fast line gives few large batches. There, with no component
+//   attached, OnRxChar is raised with the number of waiting bytes, and the handler takes them
+//   with ReadText. With components attached the port takes the bytes itself and hands them,
+//   all in one call, to every active component in the order of attaching; OnRxChar is then
+//   not raised. While the buffer is full the I/O thread stops reading, so the kernel (and,
+//   with CTS flow control, the line) holds the rest until the program has taken the bytes.
+//
+// Output
+//   Writes go into an output queue of 232144 bytes and return before the bytes have left. A
+//   writer waits for room at most 1000 ms, then fails with "Output buffer is full. Please
+//   check comm status."; a closed port takes nothing and reports nothing. The I/O thread
+//   hands the device at most 64 KiB at a time and refills it as the device reports bytes
+//   written.
+//
+// Failure
+//   Every failing operation raises CommError with the text the user sees. When reading
+//   fails or the device goes away while open (a pseudo-terminal's peer closes, a USB adapter
+//   is pulled), the I/O thread releases the device at once and OnError is raised once on
+//   the user-interface thread with "Read error (%d), %s". The object still counts as open,
+//   takes no more output and receives nothing until Close; after it, Open works again.
+//
+// Identity
+//   The port is named by its device: "ttyUSB0" opens /dev/ttyUSB0, a name beginning with
+//   "/" is the path itself (a pseudo-terminal). An empty name stands for no port.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "comm_device.h"
+#include "comm_error.h"
+#include "port_settings.h"
+
+class QThread;
+class TVaCommComponent;
+
+namespace comm {
+class CommIoSession;
+class InputBuffer;
+class OutputQueue;
+std::unique_ptr<CommDevice> makeSerialPortDevice();
+} // namespace comm
+
+class TVaComm : public QObject {
+    Q_OBJECT
+public:
+    explicit TVaComm(comm::DeviceFactory makeDevice = comm::makeSerialPortDevice, QObject *parent = nullptr);
+    ~TVaComm() override; // closes the port; attached components are left with no port
+
+    // Opens the device with every line setting applied, DTR cleared and RTS set. Throws
+    // "Can't perform this operation while port is open", "Specified device not found (%s).",
+    // "Can't open specified device %s (Error %d, %s)" or "Error writing dcb (%d), %s"; after
+    // a failure the device is closed again.
+    void Open();
+    // Stops reception and output, discards queued output, releases the device and pauses
+    // 300 ms. Nothing when closed.
+    void Close();
+    bool Active() const { return open_; }
+
+    QString PortName() const { return portName_; }
+    QString DevicePath() const; // the path Open uses, "" for no port
+    void SetPortName(const QString &name); // throws while open
+
+    // Line settings: stored, and applied at once while open (only when changed). A value the
+    // device refuses throws "Error writing dcb (%d), %s" and leaves the previous one in force.
+    int UserBaudrate() const { return settings_.baudRate; }
+    void SetUserBaudrate(int rate);
+    comm::DataBits Databits() const { return settings_.dataBits; }
+    void SetDatabits(comm::DataBits bits);
+    comm::StopBits Stopbits() const { return settings_.stopBits; }
+    void SetStopbits(comm::StopBits bits);
+    bool OutCtsFlow() const { return settings_.outCtsFlow; } // FlowControl.OutCtsFlow
+    void SetOutCtsFlow(bool on);
+
+    // Modem lines; nothing when closed. Throw "Error calling comm function (%d), %s" and
+    // "Error reading modem state (%d), %s". CtsOn is false while closed.
+    void SetDTR(bool set);
+    void SetRTS(bool set);
+    bool CtsOn();
+
+    // Any thread. True when queued; false while closed.
+    bool WriteChar(char byte);
+    bool WriteText(const QByteArray &text);
+
+    // Every byte waiting now, in one text; empty when none waits or the port is closed.
+    QByteArray ReadText();
+
+    // Empties the output queue, then the device's input and output buffers and the input
+    // buffer. Nothing when closed. Throws "Error clearing buffers (%d), %s".
+    void Purge();
+
+    // The system's serial port names, then the entries of NERVATERM_PORTS, each once.
+    static void ListPorts(QStringList &ports);
+
+signals:
+    void OnRxChar(TVaComm *Sender, int Count);
+    void OnError(TVaComm *Sender, const QString &Text);
+
+private:
+    friend class TVaCommComponent;
+    void attach(TVaCommComponent *component);
+    void detach(TVaCommComponent *component);
+
+    template <typename Call> auto onIoThread(Call call);
+    comm::OpenStatus startSession(const QString &path);
+    static CommError openFailure(const comm::OpenStatus &status, const QString &path);
+    void applyLineSettings(const comm::LineSettings &next);
+    void postNotification();
+    Q_INVOKABLE void deliverInput();
+    void handToComponents();
+    void resumeReadingIf(bool resume);
+    void stopIoThread();
+
+    const comm::DeviceFactory makeDevice_;
+    const std::unique_ptr<comm::InputBuffer> input_;
+    const std::shared_ptr<comm::OutputQueue> output_; // shared with attached writers
+    std::unique_ptr<QThread> ioThread_;
+    std::unique_ptr<comm::CommIoSession> session_;
+    QString portName_;
+    comm::LineSettings settings_;
+    bool open_ = false;
+    QList<TVaCommComponent *> components_;
+};

@@ -1,0 +1,72 @@
+#pragma once
+// TVaCommComponent: the base of a user that attaches to a serial port object (the XModem
+// engine), and IVaCommUser, the calls through which the port serves its users.
+//
+// Attaching (SetComm) registers the component with a port, at the end of the port's list;
+// detaching removes it. While any component is attached, whether active or not, the port
+// raises no OnRxChar: it takes each batch of received bytes itself and hands it, all in one
+// ReceiveData call, to every active component in list order. Bytes are lost to inactive
+// components. Detaching the last one brings OnRxChar back. When the port object is
+// destroyed, its components are left with Comm() == nullptr.
+//
+// Threads: SetComm, SetActive, Purge and every delivery run on the user-interface thread.
+// WriteBuf may be called from any thread (the XModem worker writes its blocks while the
+// user-interface thread writes too); it writes to whichever port the component is attached
+// to at that moment, and a port destroyed meanwhile just takes nothing.
+
+#include <memory>
+#include <mutex>
+
+class TVaComm;
+
+namespace comm {
+class OutputQueue;
+}
+
+class IVaCommUser {
+public:
+    // Line events. This port monitors received data only, so it raises none of them.
+    virtual void CommEvent(unsigned EventMask) = 0;
+    // A batch of received bytes, on the user-interface thread.
+    virtual void ReceiveData(const char *Data, int Count) = 0;
+
+protected:
+    ~IVaCommUser() = default;
+};
+
+class TVaCommComponent : public IVaCommUser {
+public:
+    TVaCommComponent() = default;
+    virtual ~TVaCommComponent(); // detaches
+    TVaCommComponent(const TVaCommComponent &) = delete;
+    TVaCommComponent &operator=(const TVaCommComponent &) = delete;
+
+    TVaComm *Comm() const { return comm_; }
+    // Detaches from the current port, then attaches to `port` (none for nullptr); setting
+    // the same port again moves the component to the end of its list. Active() is kept.
+    void SetComm(TVaComm *port);
+
+    // A new component is active; data reach it only while it is.
+    bool Active() const { return active_; }
+    void SetActive(bool active) { active_ = active; }
+
+    // Queues the block whole, as TVaComm::WriteText does. The number of bytes queued: Count,
+    // or 0 when not attached or the port is closed. Throws when the port's queue stays full.
+    int WriteBuf(const char *Data, int Count);
+
+    // Discards everything the attached port holds unsent and unread; nothing when not
+    // attached or closed. Throws "Error clearing buffers (%d), %s".
+    void Purge();
+
+    void CommEvent(unsigned) override {}
+
+private:
+    friend class TVaComm;
+    void portRemoved();
+    void setOutput(std::shared_ptr<comm::OutputQueue> output);
+
+    TVaComm *comm_ = nullptr;
+    bool active_ = true;
+    std::mutex outputMutex_;
+    std::shared_ptr<comm::OutputQueue> output_; // the attached port's queue, for any thread
+};
