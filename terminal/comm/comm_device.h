@@ -42,6 +42,9 @@ public:
     virtual int setDtr(bool on) = 0;
     virtual int setRts(bool on) = 0;
     virtual int readCts(bool &on) = 0;
+    // A CTS reader that any thread may call while the device is open, so that a wait for CTS
+    // before every byte needs no trip to the I/O thread; none when the device offers none.
+    virtual std::function<int(bool &on)> anyThreadCtsReader() { return {}; }
     // Takes what the device has received so far, at most `maxSize` bytes.
     virtual qint64 read(char *data, qint64 maxSize) = 0;
     // Hands bytes to the device, which sends them in the background.

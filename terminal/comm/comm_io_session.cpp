@@ -49,7 +49,13 @@ OpenStatus CommIoSession::open(const QString &path, const LineSettings &settings
         device_.reset();
         return {OpenStatus::SettingsRefused, error};
     }
+    setDirectReader(device_->anyThreadCtsReader());
     return status;
+}
+
+void CommIoSession::setDirectReader(std::function<int(bool &)> reader) {
+    std::lock_guard lock(directMutex_);
+    directCts_ = std::move(reader);
 }
 
 int CommIoSession::applySettings(const LineSettings &settings) {
@@ -69,6 +75,14 @@ int CommIoSession::readCts(bool &on) {
     return failed_ ? 0 : device_->readCts(on);
 }
 
+bool CommIoSession::readCtsDirect(bool &on, int &error) {
+    std::lock_guard lock(directMutex_);
+    if (!directCts_)
+        return false;
+    error = directCts_(on);
+    return true;
+}
+
 int CommIoSession::purge() {
     if (failed_)
         return 0;
@@ -82,6 +96,7 @@ int CommIoSession::purge() {
 void CommIoSession::close() {
     if (!device_)
         return;
+    setDirectReader({});
     failed_ ? device_->release() : device_->close();
     device_.reset();
 }
@@ -114,6 +129,7 @@ void CommIoSession::pumpWrites() {
 }
 
 void CommIoSession::deviceFailed(int error) {
+    setDirectReader({});
     failed_ = true;
     output_.close();
     if (input_.fail(error))

@@ -37,6 +37,9 @@ public:
     int setDtr(bool on);
     int setRts(bool on);
     int readCts(bool &on);
+    // Any thread: CTS through the device's direct reader; false when there is none now
+    // (closed, failed, or a device without one), and `call` with readCts must serve.
+    bool readCtsDirect(bool &on, int &error);
     int purge();
     void close();
 
@@ -49,6 +52,7 @@ private:
     void deviceReadyRead() override { pumpReads(); }
     void deviceBytesWritten() override { pumpWrites(); }
     void deviceFailed(int error) override;
+    void setDirectReader(std::function<int(bool &)> reader);
 
     const DeviceFactory makeDevice_;
     std::unique_ptr<CommDevice> device_; // from open to close
@@ -57,6 +61,9 @@ private:
     const std::function<void()> notifyUi_;
     std::vector<char> readChunk_;
     bool failed_ = false;
+
+    std::mutex directMutex_; // guards the direct reader against the device's release
+    std::function<int(bool &)> directCts_;
 
     std::mutex callMutex_;
     std::condition_variable callDone_;

@@ -1,6 +1,7 @@
 #include "serial_port_device.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 
 namespace comm {
 
@@ -69,6 +70,20 @@ int SerialPortDevice::readCts(bool &on) {
     const bool done = port_->error() == QSerialPort::NoError;
     on = done ? bool(lines & QSerialPort::ClearToSendSignal) : true;
     return lineResult(done);
+}
+
+std::function<int(bool &on)> SerialPortDevice::anyThreadCtsReader() {
+    // The line state is the kernel's: reading it touches nothing of the QSerialPort.
+    return [fd = int(port_->handle())](bool &on) {
+        int lines = 0;
+        if (::ioctl(fd, TIOCMGET, &lines) == 0) {
+            on = (lines & TIOCM_CTS) != 0;
+            return 0;
+        }
+        const int error = errno;
+        on = true; // no modem lines (a pseudo-terminal): CTS reads on
+        return error == ENOTTY || error == EINVAL ? 0 : error;
+    };
 }
 
 qint64 SerialPortDevice::read(char *data, qint64 maxSize) {

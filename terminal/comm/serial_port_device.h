@@ -28,6 +28,7 @@ public:
     int setDtr(bool on) override;
     int setRts(bool on) override;
     int readCts(bool &on) override;
+    std::function<int(bool &on)> anyThreadCtsReader() override;
     qint64 read(char *data, qint64 maxSize) override;
     void write(const char *data, qint64 size) override;
     qint64 bytesToWrite() const override;

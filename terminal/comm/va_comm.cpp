@@ -159,7 +159,10 @@ bool TVaComm::CtsOn() {
     if (!open_)
         return false;
     bool on = false;
-    throwIfFailed("Error reading modem state (%d), %s", onIoThread([&] { return session_->readCts(on); }));
+    int error = 0;
+    if (!session_->readCtsDirect(on, error))
+        error = onIoThread([&] { return session_->readCts(on); });
+    throwIfFailed("Error reading modem state (%d), %s", error);
     return on;
 }
 

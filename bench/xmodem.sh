@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# XModem throughput over pseudo-terminals, 8 MiB in each mode: our sender (xmodem-cli) to
+# lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
+# stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
+# reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0).
+#   bench/xmodem.sh [MIB]     (build first: tools/build.sh build; BUILD=dir for another folder)
+#
+# Wiring: socat joins two pseudo-terminals a and b; lrzsz runs behind a second socat with
+# EXEC, so that its standard input and output are not a terminal (its flushes then drop
+# nothing). The side that waits (the sender, or lrzsz rx, which asks at once) is started
+# first; the clock runs from the start of the other side until the sender has its last ACK
+# (so a receiver's wait before it exits does not count).
+# rx waits for a second of silence after EOT before it ACKs; that second is in every figure
+# with rx as the receiver.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mib=${1:-8}
+cli=$PWD/${BUILD:-build}/bin/xmodem-cli
+[ -x "$cli" ] || { echo "build first: tools/build.sh build"; exit 1; }
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+head -c $((mib * 1024 * 1024)) /dev/urandom >in.bin
+bytes=$((mib * 1024 * 1024))
+
+# Joins fresh pseudo-terminals $work/a and $work/b.
+link() {
+  rm -f a b
+  socat pty,raw,echo=0,link=a pty,raw,echo=0,link=b 2>/dev/null &
+  linkpid=$!
+  while [ ! -e a ] || [ ! -e b ]; do sleep 0.05; done
+}
+unlink_pair() { kill "$linkpid" 2>/dev/null || true; wait "$linkpid" 2>/dev/null || true; }
+lrzsz_on() { socat "FILE:$1,raw,echo=0" "EXEC:$2" 2>/dev/null; }
+export -f lrzsz_on
+now() { date +%s%N; }
+
+# run SENDER RECEIVER FIRST: starts the FIRST of the two (sender or receiver), then the
+# other; prints the nanoseconds from the second start to the sender's end.
+run() {
+  local sender=$1 receiver=$2 first=$3 t0 t1 spid rpid
+  link
+  if [ "$first" = sender ]; then
+    bash -c "$sender" >/dev/null 2>&1 & spid=$!
+    sleep 0.5
+    t0=$(now)
+    bash -c "$receiver" >/dev/null 2>&1 & rpid=$!
+  else
+    bash -c "$receiver" >/dev/null 2>&1 & rpid=$!
+    sleep 0.5
+    t0=$(now)
+    bash -c "$sender" >/dev/null 2>&1 & spid=$!
+  fi
+  wait "$spid"
+  t1=$(now)
+  wait "$rpid"
+  unlink_pair
+  echo $((t1 - t0))
+}
+
+check() {
+  local got; got=$(head -c "$bytes" "$1" | cmp -s - in.bin && echo ok || echo BAD)
+  [ "$got" = ok ] || { echo "received data differ in $1"; exit 1; }
+  rm -f "$1"
+}
+
+mbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f", b / 1e6 / (ns / 1e9) }'; }
+ratio() { awk -v ours="$1" -v ref="$2" 'BEGIN { printf "%.2f", ref / ours }'; }
+
+declare -A ns
+for mode in xmodem 1k; do
+  if [ "$mode" = xmodem ]; then rxopt="-b"; sxopt=""; else rxopt="-c -b"; sxopt="-k"; fi
+  # Our sender purges its port as it starts, so it listens before rx asks.
+  ns[$mode,ours_to_rx]=$(run "$cli send --port $work/a in.bin" "lrzsz_on b 'rx $rxopt out.bin'" sender)
+  check out.bin
+  ns[$mode,sx_to_ours]=$(run "lrzsz_on a 'sx $sxopt in.bin'" "$cli receive --port $work/b --protocol $mode out.bin" sender)
+  check out.bin
+  ns[$mode,sx_to_rx]=$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)
+  check out.bin
+done
+# A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a block
+# to its user-interface thread: the whole file here.
+ns[g,ours_to_ours]=$(run "$cli send --port $work/a in.bin" "$cli receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)
+check out.bin
+
+printf '%s MiB over a pseudo-terminal pair, MB/s (ratio = ours / lrzsz sx to rx)\n' "$mib"
+printf '%-8s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" ratio ratio
+for mode in xmodem 1k; do
+  printf '%-8s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${ns[$mode,ours_to_rx]}")" "$(mbps "${ns[$mode,sx_to_ours]}")" \
+    "$(mbps "${ns[$mode,sx_to_rx]}")" "$(ratio "${ns[$mode,ours_to_rx]}" "${ns[$mode,sx_to_rx]}")" \
+    "$(ratio "${ns[$mode,sx_to_ours]}" "${ns[$mode,sx_to_rx]}")"
+done
+printf '%-8s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio
+printf '%-8s %14s %14s %14s %8s\n' g "$(mbps "${ns[g,ours_to_ours]}")" "" "$(mbps "${ns[1k,sx_to_rx]}")" \
+  "$(ratio "${ns[g,ours_to_ours]}" "${ns[1k,sx_to_rx]}")"

@@ -1,0 +1,158 @@
+#include "nerva_com.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "TextSet.h"
+#include "XModem.h"
+#include "about.h"
+#include "va_comm.h"
+#include "window/terminal_document.h"
+#include "window/terminal_view.h"
+
+TfrmTerm::TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice)
+    : VaComm1(new TVaComm(std::move(makeDevice), this)), windows_(windows), dialogs_(dialogs),
+      guard_(dialogs, this) {
+    buildLayout();
+    setUpDisplay();
+    connectHandlers();
+    FormCreate();
+}
+
+TfrmTerm::~TfrmTerm() {
+    // FormDestroy
+    if (VaComm1->Active())
+        VaComm1->Close();
+}
+
+void TfrmTerm::connectCheckItem(QAction *item, void (TfrmTerm::*handler)()) {
+    // The menu flips a checkable item before it reports the click; undo that so that the
+    // handler alone inverts the mark.
+    guard_.connect(item, &QAction::triggered, [this, item, handler] {
+        item->setChecked(!item->isChecked());
+        (this->*handler)();
+    });
+}
+
+void TfrmTerm::connectHandlers() {
+    guard_.connect(ToolButton3, &QToolButton::clicked, [this] { Settings1Click(); });
+    guard_.connect(exttransfer1, &QAction::triggered, [this] { Settings1Click(); });
+    guard_.connect(ToolButton6, &QToolButton::clicked, [this] { SendxClick(); });
+    guard_.connect(Sendx, &QAction::triggered, [this] { SendxClick(); });
+    guard_.connect(About1, &QAction::triggered, [this] { About1Click(); });
+
+    guard_.connect(spdConnect, &QToolButton::clicked, [this] { spdConnectClick(); });
+    guard_.connect(cboPort, &QComboBox::activated, [this] { cboPortChange(); });
+    guard_.connect(cboBaudRate, &QComboBox::activated, [this] { cboBaudRateChange(); });
+    guard_.connect(cboBaudRate->lineEdit(), &QLineEdit::textEdited, [this] { cboBaudRateChange(); });
+    guard_.connect(cboStopBits, &QComboBox::activated, [this] { cboStopBitsChange(); });
+    guard_.connect(cboDataBits, &QComboBox::activated, [this] { cboDataBitsChange(); });
+    guard_.connect(RefreshPorts1, &QAction::triggered, [this] { RefreshPorts1Click(); });
+    connectCheckItem(HWFlow1, &TfrmTerm::HWFlow1Click);
+    connectCheckItem(DTRlow1, &TfrmTerm::DTRlow1Click);
+    guard_.connect(Reset1, &QAction::triggered, [this] { Reset1Click(); });
+    guard_.connect(ToolButton4, &QToolButton::clicked, [this] { Reset1Click(); });
+
+    guard_.connect(ToolButton1, &QToolButton::clicked, [this] { SendText1Click(); });
+    guard_.connect(SendText1, &QAction::triggered, [this] { SendText1Click(); });
+    guard_.connect(ToolButton2, &QToolButton::clicked, [this] { ResendText1Click(); });
+    guard_.connect(ResendText1, &QAction::triggered, [this] { ResendText1Click(); });
+    guard_.connect(CancelSend1, &QAction::triggered, [this] { CancelSend1Click(); });
+    guard_.connect(btnCancel, &QPushButton::clicked, [this] { CancelSend1Click(); });
+    guard_.connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+    guard_.connect(ToolButton8, &QToolButton::clicked, [this] { SendBinary1Click(); });
+    guard_.connect(SendBinary1, &QAction::triggered, [this] { SendBinary1Click(); });
+    guard_.connect(ToolButton9, &QToolButton::clicked, [this] { ToolButton9Click(); });
+
+    guard_.connect(VaComm1, &TVaComm::OnRxChar, [this] { VaComm1RxChar(); });
+    guard_.connect(VaComm1, &TVaComm::OnError, [this](TVaComm *, const QString &text) { guard_.report(text); });
+    mmoTerm->onKeyPress = [this](char &key) { guard_.run([&] { mmoTermKeyPress(key); }); };
+    guard_.connect(Clearscreen1, &QAction::triggered, [this] { Clearscreen1Click(); });
+    guard_.connect(Font1, &QAction::triggered, [this] { Font1Click(); });
+    guard_.connect(Background1, &QAction::triggered, [this] { Background1Click(); });
+    connectCheckItem(Echo1, &TfrmTerm::Echo1Click);
+    connectCheckItem(mnuCtrl, &TfrmTerm::mnuCtrlClick);
+}
+
+void TfrmTerm::FormCreate() {
+    cboBaudRate->addItems(baudRates());
+    cboBaudRate->setCurrentIndex(1);
+    RefreshPorts1Click();
+    cboPort->setCurrentIndex(cboPort->count() > 1 ? 1 : -1);
+    cboStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    cboStopBits->setCurrentIndex(1);
+    cboDataBits->addItems({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+                           QStringLiteral("8")});
+    cboDataBits->setCurrentIndex(4);
+    firstActivation_ = true;
+}
+
+void TfrmTerm::FormActivate() {
+    if (firstActivation_) {
+        getSettings(); // an error leaves the flag set, so the next activation tries again
+        firstActivation_ = false;
+    }
+    mmoTerm->setFocus();
+    showText(QByteArrayLiteral(" \b")); // cancels out: only the caret goes to the end
+    for (QComboBox *box : {cboBaudRate, cboStopBits, cboDataBits})
+        box->lineEdit()->setCursorPosition(0);
+    TextUploadActive = false;
+    VaComm1->SetOutCtsFlow(HWFlow1->isChecked());
+}
+
+void TfrmTerm::closeEvent(QCloseEvent *event) {
+    // FormClose: the port first, then the settings; the program ends with this window, and
+    // an upload waiting meanwhile ends its wait.
+    closing_ = true;
+    guard_.run([this] {
+        VaComm1->Close();
+        WriteSettings();
+    });
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void TfrmTerm::FormResize() {
+    staBar1Panel0->setFixedWidth(qMax(0, frameGeometry().width() - 130));
+    staBar1Panel1->setFixedWidth(120);
+    btnCancel->move(0, btnCancel->y());
+    ProgressBar1->move(btnCancel->x() + btnCancel->width() + 2, ProgressBar1->y());
+}
+
+bool TfrmTerm::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate)
+        guard_.run([this] { FormActivate(); });
+    return QMainWindow::event(event);
+}
+
+void TfrmTerm::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    guard_.run([this] { FormResize(); });
+}
+
+void TfrmTerm::Settings1Click() {
+    TfrmTransfer *dialog = windows_.frmTransfer;
+    const QRect me = frameGeometry();
+    dialog->move(me.left() + me.width() / 2, me.top() + me.height() / 4);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TfrmTerm::SendxClick() {
+    TfrmXModem *dialog = windows_.frmXModem;
+    if (dialog->shownBefore()) // its first showing centres it on the screen
+        dialog->move(frameGeometry().topLeft() + QPoint(50, 50));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TfrmTerm::About1Click() { windows_.AboutBox->show(); }

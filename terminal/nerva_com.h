@@ -1,0 +1,184 @@
+#pragma once
+// The main window: the terminal. It owns the serial port object `VaComm1`, shows what the
+// board sends in `mmoTerm` and sends what the user types. Its handlers are connected through
+// one guard (window/handler_guard.h), so an error escaping any of them becomes the general
+// error report. The other windows reach its published methods and module state directly.
+//
+// Where things live:
+//   nerva_com_layout.cpp   the tool bars, menu, text area, bottom strip and status bar
+//   nerva_com.cpp          life cycle and the handlers that open other windows
+//   nerva_com_settings.cpp its sections of the settings file
+//   nerva_com_port.cpp     port choice and line control
+//   nerva_com_display.cpp  received text, the display commands and the keyboard
+//   upload/text_upload.cpp, upload/binary_upload.cpp   the two uploads
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+
+#include "comm_device.h"
+#include "display_options.h"
+#include "nerva_windows.h"
+#include "terminal_display.h"
+#include "window/handler_guard.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TVaComm;
+class TerminalDocument;
+class TerminalView;
+class UserDialogs;
+
+class TfrmTerm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `makeDevice` gives the serial device under `VaComm1` (tests hand in fakes).
+    TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice);
+    ~TfrmTerm() override;
+
+    TVaComm *VaComm1;
+
+    // Tool bars
+    QToolBar *ToolBar1;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4;
+    QAction *ToolButton5;
+    QToolButton *ToolButton6;
+    QAction *ToolButton7;
+    QToolButton *ToolButton8, *ToolButton9;
+    QAction *ToolButton10;
+    QToolButton *ToolButton11, *ToolButton12;
+    QToolBar *ToolBar2;
+    QToolButton *spdConnect;
+    QComboBox *cboPort, *cboBaudRate, *cboStopBits, *cboDataBits;
+
+    // Terminal, bottom strip, status bar
+    TerminalView *mmoTerm;
+    QWidget *pnlBot;
+    QPushButton *btnCancel;
+    QProgressBar *ProgressBar1;
+    QLabel *staBar1Panel0, *staBar1Panel1;
+
+    // Main menu
+    QMenu *File1, *Settings1, *Serial1;
+    QAction *SendText1, *ResendText1, *CancelSend1, *Clearscreen1, *Sendx, *SendBinary1;
+    QAction *exttransfer1, *Font1, *Background1, *Echo1, *RefreshPorts1, *mnuCtrl, *BinaryConvertParams1;
+    QAction *Reset1, *DTRlow1, *HWFlow1;
+    QAction *About1;
+
+    QTimer *Timer1;
+
+    // Module state shared with the uploads and the loader.
+    QByteArray RxHistory;
+    bool TextUploadActive = false;
+    int SendCancelled = 0;
+    std::int32_t WaitTicks = 0;
+
+    static const QStringList &baudRates();
+
+    // The open-file dialog of the uploads: its filter (1-based, as stored) and first folder.
+    int dlgOpenFilterIndex = 1;
+    QString dlgOpenInitialDir;
+
+    // Published methods the other windows call.
+    void getSettings();
+    void WriteSettings();
+    void reSetAll();
+    void PortChange();
+    void showText(const QByteArray &text);
+    void writeToCom(const QByteArray &text);
+    void SendTextFile();
+    void SendBinaryFile();
+
+    // Received text with the screen-clear sequences acted on.
+    void showRxText(const QByteArray &text);
+    // The port's name at a position of the port box; empty for "<none>" or no such item.
+    QString portNumberOf(int position) const;
+    // What the terminal holds, received text still waiting to be painted included.
+    QByteArray terminalText();
+
+    QColor terminalBackground() const;
+    void setTerminalBackground(const QColor &colour);
+    QColor terminalFontColour() const;
+    void setTerminalFontColour(const QColor &colour);
+
+signals:
+    // The window has closed: the program ends (open dialogs do not keep it running).
+    void closed();
+
+public slots:
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void Settings1Click();
+    void SendxClick();
+    void About1Click();
+
+    void spdConnectClick();
+    void cboPortChange();
+    void cboBaudRateChange();
+    void cboStopBitsChange();
+    void cboDataBitsChange();
+    void RefreshPorts1Click();
+    void HWFlow1Click();
+    void DTRlow1Click();
+    void Reset1Click();
+
+    void SendText1Click();
+    void ResendText1Click();
+    void CancelSend1Click();
+    void Timer1Timer();
+    void SendBinary1Click();
+    void ToolButton9Click();
+
+    void VaComm1RxChar();
+    void mmoTermKeyPress(char &key);
+    void Clearscreen1Click();
+    void Echo1Click();
+    void mnuCtrlClick();
+    void Font1Click();
+    void Background1Click();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildToolBar1();
+    void buildToolBar2();
+    void buildMenu();
+    void buildBottom();
+    void connectHandlers();
+    // A check item whose mark only its handler changes.
+    void connectCheckItem(QAction *item, void (TfrmTerm::*handler)());
+    void applyStopBits();
+    // The per-file-type command and its wait before a text upload; false: the port is closed.
+    bool sendFileCommand();
+    // Cancel was given, or the main window is closing: an upload's waits end.
+    bool uploadInterrupted() const;
+    void setOuterBounds(const QRect &bounds);
+
+    void setUpDisplay();
+    display::DisplayOptions displayOptions() const;
+    void syncDisplayLength();
+    void schedulePaint();
+    void paintDisplay();
+
+    NervaWindows &windows_;
+    UserDialogs &dialogs_;
+    HandlerGuard guard_;
+    bool firstActivation_ = false;
+    bool closing_ = false;
+    display::TerminalDisplay display_;
+    std::unique_ptr<TerminalDocument> document_;
+    QTimer *paintTimer_ = nullptr;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The terminal text area: a plain text editor that hands every key press that produces a
+// character to its owner first. The owner sends it to the board and consumes it, or leaves
+// it to the editor (the port is closed), which then inserts it like any editor.
+
+#include <QPlainTextEdit>
+#include <functional>
+
+class TerminalView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TerminalView(QWidget *parent = nullptr);
+
+    // Called with the key's character (by reference); setting it to 0 consumes the key.
+    std::function<void(char &key)> onKeyPress;
+    // Called before the user changes the text area or moves its caret, so that text still
+    // waiting to be painted lands first (and its caret move does not undo the user's).
+    std::function<void()> beforeLocalEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void prepareLocalEdit();
+};

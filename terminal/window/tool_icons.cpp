@@ -1,0 +1,212 @@
+#include "tool_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <functional>
+
+namespace {
+
+const QColor kInk(40, 40, 48);
+const QColor kPaper(250, 250, 244);
+const QColor kGo(30, 140, 60);
+const QColor kAgain(30, 90, 190);
+const QColor kWarn(200, 60, 30);
+const QColor kChip(90, 90, 100);
+
+using Painter = std::function<void(QPainter &)>;
+
+QPixmap paint(const Painter &draw, int scale) {
+    QPixmap pixmap(16 * scale, 16 * scale);
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(scale);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return pixmap;
+}
+
+QIcon iconOf(const Painter &draw) {
+    QIcon icon;
+    for (int scale : {1, 2})
+        icon.addPixmap(paint(draw, scale));
+    return icon;
+}
+
+void page(QPainter &p, const QRectF &r) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - 3, r.top());
+    path.lineTo(r.right(), r.top() + 3);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void textLines(QPainter &p, const QRectF &r) {
+    p.setPen(QPen(kInk, 1));
+    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2.5)
+        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+}
+
+void binaryMarks(QPainter &p, const QRectF &r) {
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(5);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(kInk);
+    p.drawText(r.adjusted(1, 1, -1, -5), Qt::AlignCenter, QStringLiteral("01"));
+    p.drawText(r.adjusted(1, 5, -1, -1), Qt::AlignCenter, QStringLiteral("10"));
+}
+
+void chip(QPainter &p, const QRectF &r) {
+    p.setPen(QPen(kInk, 1));
+    for (qreal y = r.top() + 1.5; y < r.bottom(); y += 2.5) {
+        p.drawLine(QPointF(r.left() - 1.5, y), QPointF(r.left(), y));
+        p.drawLine(QPointF(r.right(), y), QPointF(r.right() + 1.5, y));
+    }
+    p.setBrush(kChip);
+    p.drawRect(r);
+}
+
+// An arrow pointing right into the bottom-right corner: "send".
+void sendArrow(QPainter &p, const QColor &colour) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    QPolygonF arrow;
+    arrow << QPointF(8, 10) << QPointF(12, 10) << QPointF(12, 7.5) << QPointF(16, 12)
+          << QPointF(12, 16) << QPointF(12, 13.5) << QPointF(8, 13.5);
+    p.drawPolygon(arrow);
+}
+
+// A circular arrow in the bottom-right corner: "again".
+void againArrow(QPainter &p) {
+    p.setPen(QPen(kAgain, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8.5, 8.5, 6.5, 6.5), 90 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAgain);
+    QPolygonF head;
+    head << QPointF(11.5, 6.5) << QPointF(14.5, 8.6) << QPointF(11.5, 10.7);
+    p.drawPolygon(head);
+}
+
+void drawPicture(QPainter &p, ToolPicture picture) {
+    const QRectF paper(1.5, 0.5, 10, 13);
+    switch (picture) {
+    case ToolPicture::SendText:
+        page(p, paper);
+        textLines(p, paper);
+        sendArrow(p, kGo);
+        break;
+    case ToolPicture::ResendText:
+        page(p, paper);
+        textLines(p, paper);
+        againArrow(p);
+        break;
+    case ToolPicture::TextSettings: {
+        page(p, paper);
+        textLines(p, paper);
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(230, 180, 40));
+        p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+        p.setBrush(kPaper);
+        p.drawEllipse(QRectF(10.8, 10.8, 2.4, 2.4));
+        break;
+    }
+    case ToolPicture::Reset: {
+        p.setPen(QPen(kWarn, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2, 2.5, 12, 12), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(8, 1), QPointF(8, 8));
+        break;
+    }
+    case ToolPicture::XModem: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGo);
+        QPolygonF right;
+        right << QPointF(1, 3) << QPointF(10, 3) << QPointF(10, 0.5) << QPointF(15, 5)
+              << QPointF(10, 9.5) << QPointF(10, 7) << QPointF(1, 7);
+        p.drawPolygon(right);
+        p.setBrush(kAgain);
+        QPolygonF left;
+        left << QPointF(15, 9) << QPointF(6, 9) << QPointF(6, 6.5) << QPointF(1, 11)
+             << QPointF(6, 15.5) << QPointF(6, 13) << QPointF(15, 13);
+        p.drawPolygon(left);
+        break;
+    }
+    case ToolPicture::SendBinary:
+        page(p, paper);
+        binaryMarks(p, paper);
+        sendArrow(p, kGo);
+        break;
+    case ToolPicture::ResendBinary:
+        page(p, paper);
+        binaryMarks(p, paper);
+        againArrow(p);
+        break;
+    case ToolPicture::SendHex:
+        chip(p, QRectF(2.5, 1.5, 8, 10));
+        sendArrow(p, kGo);
+        break;
+    case ToolPicture::ResendHex:
+        chip(p, QRectF(2.5, 1.5, 8, 10));
+        againArrow(p);
+        break;
+    }
+}
+
+// A plug and a socket, apart when up, joined when down.
+void drawPlug(QPainter &p, bool joined, const QColor &lamp, bool greyed) {
+    const QColor ink = greyed ? QColor(150, 150, 150) : kInk;
+    const qreal gap = joined ? 0 : 3;
+    p.setPen(QPen(ink, 1));
+    p.setBrush(greyed ? QColor(200, 200, 200) : QColor(120, 120, 130));
+    p.drawRect(QRectF(1, 5, 5 - gap / 2, 6));                       // plug body
+    p.drawLine(QPointF(6 - gap / 2, 6.5), QPointF(8 - gap / 2, 6.5)); // pins
+    p.drawLine(QPointF(6 - gap / 2, 9.5), QPointF(8 - gap / 2, 9.5));
+    p.drawRect(QRectF(8 + gap / 2, 4, 5, 8));                       // socket
+    p.setBrush(lamp);
+    p.drawEllipse(QRectF(12, 0.5, 3.5, 3.5));
+}
+
+} // namespace
+
+QIcon toolIcon(ToolPicture picture) {
+    return iconOf([picture](QPainter &p) { drawPicture(p, picture); });
+}
+
+QIcon programIcon() {
+    return iconOf([](QPainter &p) {
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(0, 0, 128));
+        p.drawRoundedRect(QRectF(0.5, 1.5, 15, 11), 1.5, 1.5);
+        p.setPen(QPen(QColor(255, 255, 0), 1.2));
+        p.drawLine(QPointF(3, 5), QPointF(5.5, 7));
+        p.drawLine(QPointF(5.5, 7), QPointF(3, 9));
+        p.drawLine(QPointF(7, 9.5), QPointF(11, 9.5));
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kChip);
+        p.drawRect(QRectF(5, 13, 6, 2));
+    });
+}
+
+QIcon connectGlyph() {
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, false, QColor(170, 30, 30), false); }, scale),
+                       QIcon::Normal, QIcon::Off);
+        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, false, QColor(200, 200, 200), true); }, scale),
+                       QIcon::Disabled, QIcon::Off);
+        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(230, 180, 40), false); }, scale),
+                       QIcon::Active, QIcon::Off);
+        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(40, 190, 60), false); }, scale),
+                       QIcon::Normal, QIcon::On);
+        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(200, 200, 200), true); }, scale),
+                       QIcon::Disabled, QIcon::On);
+    }
+    return icon;
+}

@@ -1,0 +1,49 @@
+#include "user_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+QString programTitle() { return QStringLiteral("nervaterm"); }
+
+void QtUserDialogs::showMessage(QWidget *parent, const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtUserDialogs::showError(QWidget *parent, const QString &text) {
+    QMessageBox box(QMessageBox::Critical, programTitle(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QString QtUserDialogs::openFileName(QWidget *parent, const QString &filters, int &filterIndex,
+                                    const QString &initialPath) {
+    // "Name|pattern|Name|pattern" becomes Qt's "Name (pattern)" list; "*.*" means every file.
+    const QStringList parts = filters.split(QLatin1Char('|'));
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts.at(i + 1) == QLatin1String("*.*") ? QStringLiteral("*") : parts.at(i + 1);
+        names.append(parts.at(i) + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    QFileDialog dialog(parent, QString(), initialPath);
+    dialog.setNameFilters(names);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (filterIndex >= 1 && filterIndex <= names.size())
+        dialog.selectNameFilter(names.at(filterIndex - 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    filterIndex = int(names.indexOf(dialog.selectedNameFilter())) + 1;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QFont> QtUserDialogs::chooseFont(QWidget *parent, const QFont &initial) {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+std::optional<QColor> QtUserDialogs::chooseColour(QWidget *parent, const QColor &initial) {
+    const QColor colour = QColorDialog::getColor(initial, parent);
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Every message box and every file, font and colour dialog of the program goes through one
+// `UserDialogs` object, handed to each window when it is made. The program uses the Qt
+// dialogs; tests hand in a scripted one that records what was shown and gives set answers.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // A refused user action ("Select a port first"): the text alone, under the program's title.
+    virtual void showMessage(QWidget *parent, const QString &text) = 0;
+    // The general error report: the program's title, an error icon and the text.
+    virtual void showError(QWidget *parent, const QString &text) = 0;
+    // The chosen file, or an empty text when the user cancelled. `filters` lists names and
+    // patterns separated by "|" ("All Files|*.*|Hex|*.hex"); `filterIndex` is the 1-based
+    // number of the selected filter, read and updated.
+    virtual QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
+                                 const QString &initialPath) = 0;
+    virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+    virtual std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) = 0;
+};
+
+// The real dialogs.
+class QtUserDialogs : public UserDialogs {
+public:
+    void showMessage(QWidget *parent, const QString &text) override;
+    void showError(QWidget *parent, const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
+                         const QString &initialPath) override;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) override;
+};
+
+// The title every message box carries.
+QString programTitle();

@@ -1,0 +1,22 @@
+#include "scripted_dialogs.h"
+
+namespace testsupport {
+
+void ScriptedDialogs::showMessage(QWidget *, const QString &text) { messages.append(text); }
+
+void ScriptedDialogs::showError(QWidget *, const QString &text) { errors.append(text); }
+
+QString ScriptedDialogs::openFileName(QWidget *, const QString &, int &filterIndex, const QString &) {
+    filterIndexes.append(filterIndex);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget *, const QFont &) {
+    return fontAnswers.isEmpty() ? std::nullopt : std::optional<QFont>(fontAnswers.takeFirst());
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColour(QWidget *, const QColor &) {
+    return colourAnswers.isEmpty() ? std::nullopt : std::optional<QColor>(colourAnswers.takeFirst());
+}
+
+} // namespace testsupport

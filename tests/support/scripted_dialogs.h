@@ -1,0 +1,31 @@
+#pragma once
+// The dialogs seam for window tests: records every message box, and answers the file, font
+// and colour dialogs from queues the test fills (an empty queue answers "cancelled").
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QStringList>
+
+#include "window/user_dialogs.h"
+
+namespace testsupport {
+
+class ScriptedDialogs : public UserDialogs {
+public:
+    QStringList messages; // refused actions, in order
+    QStringList errors;   // general error reports, in order
+    QStringList fileAnswers;
+    QList<QFont> fontAnswers;
+    QList<QColor> colourAnswers;
+    QList<int> filterIndexes; // the filter position each file dialog was opened with
+
+    void showMessage(QWidget *parent, const QString &text) override;
+    void showError(QWidget *parent, const QString &text) override;
+    QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
+                         const QString &initialPath) override;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) override;
+};
+
+} // namespace testsupport

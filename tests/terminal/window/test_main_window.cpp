@@ -1,0 +1,226 @@
+// The main window on the offscreen platform: its start-up state, the port tool bar's
+// refusals and messages, and the keyboard and display over a real pseudo-terminal.
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "nerva_com.h"
+#include "pty_pair.h"
+#include "va_comm.h"
+#include "window/terminal_view.h"
+#include "window_fixture.h"
+
+using testsupport::PtyPair;
+using windowtest::Windows;
+
+namespace {
+const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.");
+
+// Chooses an item of a box as the user does, which reports it to the box's handler.
+void choose(QComboBox *box, int position) {
+    box->setCurrentIndex(position);
+    emit box->activated(position);
+}
+
+// Opens the main window's port on the pseudo-terminal.
+bool openOn(Windows &w, const PtyPair &pty) {
+    w.term().VaComm1->SetPortName(pty.devicePath());
+    w.term().spdConnect->click();
+    return w.term().VaComm1->Active() && w.term().spdConnect->isChecked();
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void selectPortFirst();
+    void lineSettingMessages_data();
+    void lineSettingMessages();
+    void baudRateTypedIntoTheBox();
+    void refreshKeepsThePortName();
+    void keysSentWithAndWithoutEcho();
+    void typingEditsLocallyWhileClosed();
+    void receivedTextShown();
+    void vanishingPortReportedOnce();
+};
+
+void TestMainWindow::startUpState() {
+    Windows w;
+    TfrmTerm &t = w.term();
+    // What the boxes show until the first activation loads the settings.
+    QCOMPARE(t.windowTitle(), QStringLiteral("Nerva-Com"));
+    QCOMPARE(t.cboBaudRate->count(), 20);
+    QCOMPARE(t.cboBaudRate->currentText(), QStringLiteral("300"));
+    QCOMPARE(t.cboStopBits->currentText(), QStringLiteral("1.5"));
+    QCOMPARE(t.cboDataBits->currentText(), QStringLiteral("8"));
+    QCOMPARE(t.cboPort->itemText(0), QStringLiteral("<none>"));
+    QCOMPARE(t.cboPort->currentIndex(), t.cboPort->count() > 1 ? 1 : -1);
+    QVERIFY(t.VaComm1->PortName().isEmpty()); // no port before the settings give one
+
+    // The first activation, with no settings file: every default.
+    QVERIFY(w.showAndActivate());
+    QCOMPARE(t.cboBaudRate->currentText(), QStringLiteral("9600"));
+    QCOMPARE(t.VaComm1->UserBaudrate(), 9600);
+    QCOMPARE(t.cboStopBits->currentText(), QStringLiteral("2"));
+    QCOMPARE(t.VaComm1->Stopbits(), comm::StopBits::Two);
+    QCOMPARE(t.cboDataBits->currentText(), QStringLiteral("8"));
+    QCOMPARE(t.VaComm1->PortName(), t.portNumberOf(1));
+    QCOMPARE(t.frameGeometry().size(), QSize(551, 436));
+    QCOMPARE(t.mmoTerm->font().family(), QStringLiteral("Fixedsys"));
+    QCOMPARE(t.mmoTerm->font().pointSize(), 9);
+    QCOMPARE(t.terminalFontColour(), QColor(255, 255, 0));
+    QCOMPARE(t.terminalBackground(), QColor(0, 0, 160));
+    QVERIFY(w.dialogs.messages.isEmpty() && w.dialogs.errors.isEmpty());
+
+    QCOMPARE(t.terminalText(), kStartText);
+    QVERIFY(t.ProgressBar1->isVisible());
+    QCOMPARE(t.ProgressBar1->value(), 0);
+    QVERIFY(!t.btnCancel->isVisible());
+    QCOMPARE(t.mmoTerm->textCursor().position(), t.mmoTerm->document()->characterCount() - 1);
+    QVERIFY(!t.spdConnect->isChecked());
+    QVERIFY(!t.Echo1->isChecked() && !t.mnuCtrl->isChecked() && !t.HWFlow1->isChecked() && !t.DTRlow1->isChecked());
+}
+
+void TestMainWindow::selectPortFirst() {
+    Windows w;
+    w.term().spdConnect->click();
+    QCOMPARE(w.dialogs.messages, QStringList{"Select a port first"});
+    QVERIFY(!w.term().spdConnect->isChecked());
+    QVERIFY(!w.term().VaComm1->Active());
+}
+
+void TestMainWindow::lineSettingMessages_data() {
+    QTest::addColumn<bool>("stopBitsBox");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("positionAfter");
+    QTest::addColumn<int>("applied");
+    QTest::newRow("1 stop bit") << true << 0 << QString() << 0 << int(comm::StopBits::One);
+    QTest::newRow("1.5 stop bits give 2")
+        << true << 1 << "Sorry 1.5 stop bits not available at this time, using 2" << 1 << int(comm::StopBits::Two);
+    QTest::newRow("2 stop bits") << true << 2 << QString() << 2 << int(comm::StopBits::Two);
+    QTest::newRow("4 data bits give 5")
+        << false << 0 << "Sorry 4 data bits not available at this time -- using 5" << 1 << int(comm::DataBits::Five);
+    QTest::newRow("7 data bits") << false << 3 << QString() << 3 << int(comm::DataBits::Seven);
+}
+
+void TestMainWindow::lineSettingMessages() {
+    QFETCH(bool, stopBitsBox);
+    QFETCH(int, position);
+    QFETCH(QString, message);
+    QFETCH(int, positionAfter);
+    QFETCH(int, applied);
+    Windows w;
+    TfrmTerm &t = w.term();
+    QComboBox *box = stopBitsBox ? t.cboStopBits : t.cboDataBits;
+    choose(box, position);
+    QCOMPARE(w.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(box->currentIndex(), positionAfter);
+    QCOMPARE(stopBitsBox ? int(t.VaComm1->Stopbits()) : int(t.VaComm1->Databits()), applied);
+}
+
+void TestMainWindow::baudRateTypedIntoTheBox() {
+    // Every intermediate number is applied; the emptied box fails with the conversion error.
+    Windows w;
+    TfrmTerm &t = w.term();
+    t.cboBaudRate->lineEdit()->selectAll();
+    QTest::keyClick(t.cboBaudRate->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(w.dialogs.errors, QStringList{"'' is not a valid integer value."});
+    QTest::keyClicks(t.cboBaudRate->lineEdit(), "48");
+    QCOMPARE(t.VaComm1->UserBaudrate(), 48);
+    QTest::keyClicks(t.cboBaudRate->lineEdit(), "00");
+    QCOMPARE(t.VaComm1->UserBaudrate(), 4800);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+}
+
+void TestMainWindow::refreshKeepsThePortName() {
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("NERVATERM_PORTS", pty.devicePath().toLocal8Bit());
+    Windows w;
+    TfrmTerm &t = w.term();
+    const int position = t.cboPort->findText(pty.devicePath());
+    QVERIFY(position > 0);
+    choose(t.cboPort, position);
+    QCOMPARE(t.VaComm1->PortName(), pty.devicePath());
+    t.RefreshPorts1->trigger();
+    QCOMPARE(t.cboPort->currentIndex(), -1);
+    QCOMPARE(t.VaComm1->PortName(), pty.devicePath());
+    t.spdConnect->click();
+    QVERIFY(t.VaComm1->Active());
+    qunsetenv("NERVATERM_PORTS");
+}
+
+void TestMainWindow::keysSentWithAndWithoutEcho() {
+    PtyPair pty;
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    QVERIFY(openOn(w, pty));
+    QTest::keyClicks(t.mmoTerm, "ab");
+    QTest::keyClick(t.mmoTerm, Qt::Key_Return);
+    // Control combinations arrive as their control codes, as the platform's input gives them.
+    QKeyEvent controlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QApplication::sendEvent(t.mmoTerm, &controlC);
+    QCOMPARE(pty.read(4), QByteArray("ab\r\x03"));
+    QCOMPARE(t.terminalText(), kStartText); // sent, not inserted
+
+    t.Echo1->trigger();
+    QVERIFY(t.Echo1->isChecked());
+    QTest::keyClicks(t.mmoTerm, "xy");
+    QCOMPARE(pty.read(2), QByteArray("xy"));
+    QCOMPARE(t.terminalText(), kStartText + "xy");
+}
+
+void TestMainWindow::typingEditsLocallyWhileClosed() {
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    const QPoint insideVersion = t.mmoTerm->cursorRect(QTextCursor(t.mmoTerm->document())).center() +
+                                 QPoint(7 * t.mmoTerm->fontMetrics().horizontalAdvance('n'), 0);
+    QTest::mouseClick(t.mmoTerm->viewport(), Qt::LeftButton, {}, insideVersion);
+    QCOMPARE(t.mmoTerm->textCursor().position(), 7);
+    QTest::keyClicks(t.mmoTerm, "XY");
+    QVERIFY2(t.terminalText().startsWith("VersionXY 0.32"), t.terminalText().constData());
+    // Received or echoed text still goes to the end.
+    t.showText("!");
+    QVERIFY(t.terminalText().endsWith("does.!"));
+}
+
+void TestMainWindow::receivedTextShown() {
+    PtyPair pty;
+    Windows w;
+    TfrmTerm &t = w.term();
+    QVERIFY(openOn(w, pty));
+    t.Clearscreen1->trigger();
+    QVERIFY(pty.write("hello\n\x1b[2Jboard>"));
+    QTRY_COMPARE(t.terminalText(), QByteArray("board>"));
+    QVERIFY(t.RxHistory.endsWith("board>"));
+}
+
+void TestMainWindow::vanishingPortReportedOnce() {
+    auto pty = std::make_unique<PtyPair>();
+    Windows w;
+    TfrmTerm &t = w.term();
+    QVERIFY(openOn(w, *pty));
+    pty.reset(); // the peer hangs up
+    QTRY_COMPARE(w.dialogs.errors.size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QVERIFY(w.dialogs.errors.first().startsWith("Read error ("));
+    t.spdConnect->click(); // closes
+    QVERIFY(!t.VaComm1->Active());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

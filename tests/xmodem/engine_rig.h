@@ -1,0 +1,75 @@
+#pragma once
+// An engine on a real port object over a pseudo-terminal, with the test as the peer on the
+// far side. The peer's reads keep the event loop running, since the engine's deliveries and
+// hand-overs need the test's (the user-interface) thread.
+
+#include <QList>
+#include <QSignalSpy>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "VaProtocol.h"
+#include "pty_pair.h"
+#include "va_comm.h"
+
+namespace xmtest {
+
+// Everything the engine's signals said, in order.
+struct EventLog {
+    QList<int> errorCodes;
+    QList<int> errorCounts;
+    QList<QPair<QString, int>> fileInfos;
+    QList<QPair<int, int>> packets;
+    QList<int> exitCodes;
+    int starts = 0;
+};
+
+class EngineRig {
+public:
+    // On a pseudo-terminal of its own, with the test as the peer (send, read).
+    EngineRig();
+    // On the device of another peer (a program behind socat); send and read are not used.
+    explicit EngineRig(const QString &device);
+    ~EngineRig();
+
+    bool isReady() const { return ready_; }
+    TVaXModem &engine() { return *engine_; }
+    TVaComm &port() { return port_; }
+    const EventLog &log() const { return log_; }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // Sets FileName, Mode and Protocol and starts.
+    void start(TVaTransferMode mode, const QString &fileName, TVaXProtocol protocol = TVaXProtocol::XModem);
+
+    // The peer's side of the line.
+    void send(const QByteArray &bytes);
+    // Reads until `count` bytes have come or `timeoutMs` passed since the last one.
+    QByteArray read(qsizetype count, int timeoutMs = 5000);
+    // Whatever comes until `quietMs` pass without a byte.
+    QByteArray readQuiet(int quietMs = 300);
+    // The peer's end of the line, for a peer on a thread of its own.
+    int peerFd() const { return pty_->masterFd(); }
+
+    // Waits for the next OnTransferEnd not yet waited for; its exit code, or 1 when it did not
+    // come in time.
+    int waitForEnd(int timeoutMs = 30000);
+
+    // Destroys the engine (for the tests of destruction during a transfer).
+    void destroyEngine() { engine_.reset(); }
+
+private:
+    void open(const QString &device);
+    void wire();
+
+    QTemporaryDir dir_;
+    std::unique_ptr<testsupport::PtyPair> pty_;
+    TVaComm port_;
+    std::unique_ptr<TVaXModem> engine_;
+    EventLog log_;
+    bool ready_ = false;
+    qsizetype endsSeen_ = 0;
+};
+
+} // namespace xmtest

@@ -1,0 +1,150 @@
+// xmodem-cli as a script runs it: its log lines and exit status, against lrzsz, against
+// itself in streaming mode, on a silent line, and with a bad command line or port.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "pty_pair.h"
+#include "socat_peer.h"
+#include "test_files.h"
+#include "xmodem_frames.h"
+
+using namespace xmtest;
+
+namespace {
+const QStringList kGoodLog{"Transfer started.", "Transfer ended.", "Exitcode: 0"};
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines;
+    QByteArray errors;
+};
+
+void start(QProcess &cli, const QStringList &args) {
+    cli.start(testsupport::binPath(QStringLiteral("xmodem-cli")), args);
+}
+
+Run finish(QProcess &cli) {
+    Run run;
+    if (!QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 120000)) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.lines = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = cli.readAllStandardError();
+    return run;
+}
+
+Run runCli(const QStringList &args) {
+    QProcess cli;
+    start(cli, args);
+    return finish(cli);
+}
+} // namespace
+
+class TestXModemCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void transfersWithLrzsz_data();
+    void transfersWithLrzsz();
+    void streamsToItself();
+    void silentLineEndsAfterMaxErrors();
+    void refusesBadCommandLines_data();
+    void refusesBadCommandLines();
+};
+
+void TestXModemCli::transfersWithLrzsz_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray data = pattern(5000);
+    QTest::newRow("send to rx -c") << "rx -c -b out.bin" << QStringList{"send", "in.bin"} << "out.bin"
+                                   << padded(data, 1024);
+    // The sender follows the receiver: asked with NAK it sends 128-byte blocks.
+    QTest::newRow("send to rx, --protocol ignored") << "rx -b out.bin" << QStringList{"send", "--protocol", "1k", "in.bin"}
+                                                    << "out.bin" << padded(data, 128);
+    QTest::newRow("receive from sx") << "sx in.bin" << QStringList{"receive", "got.bin"} << "got.bin"
+                                     << padded(data, 128, '\x1a');
+    QTest::newRow("receive from sx -k") << "sx -k in.bin" << QStringList{"receive", "--protocol", "1k", "got.bin"}
+                                        << "got.bin" << padded(data, 128, '\x1a');
+}
+
+void TestXModemCli::transfersWithLrzsz() {
+    QFETCH(QString, peer);
+    QFETCH(QStringList, args);
+    QFETCH(QString, received);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), pattern(5000)));
+    const QString dev = work.filePath(QStringLiteral("dev"));
+    SocatPeer lrzsz(work.path(), dev, peer, args.first() == QLatin1String("send") ? 500 : 0);
+    QVERIFY(lrzsz.waitForDevice());
+    QProcess cli;
+    cli.setWorkingDirectory(work.path());
+    start(cli, QStringList{"--port", dev} + args);
+    const Run run = finish(cli);
+    QCOMPARE(run.lines, kGoodLog);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(lrzsz.waitForSuccess());
+    QVERIFY(testsupport::readFile(work.filePath(received)) == expected);
+}
+
+void TestXModemCli::streamsToItself() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString a = work.filePath(QStringLiteral("a")), b = work.filePath(QStringLiteral("b"));
+    QProcess link;
+    link.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(a) && QFile::exists(b); }, 10000));
+    const QByteArray data = pattern(200 * 1024 + 3);
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
+    QProcess sender, receiver;
+    start(sender, {"send", "--port", a, work.filePath(QStringLiteral("in.bin"))});
+    QVERIFY(sender.waitForStarted());
+    QTest::qWait(300); // the sender listens before the receiver asks
+    start(receiver, {"receive", "--port", b, "--protocol", "g", "--buffer-size", "262144",
+                     work.filePath(QStringLiteral("out.bin"))});
+    QCOMPARE(finish(receiver).lines, kGoodLog);
+    QCOMPARE(finish(sender).lines, kGoodLog);
+    QVERIFY(testsupport::readFile(work.filePath(QStringLiteral("out.bin"))) == padded(data, 1024));
+    link.kill();
+    link.waitForFinished();
+}
+
+void TestXModemCli::silentLineEndsAfterMaxErrors() {
+    testsupport::PtyPair line;
+    QVERIFY(line.isValid());
+    QTemporaryDir work;
+    const Run run = runCli({"receive", "--port", line.devicePath(), "--timeout", "100", "--max-errors", "3",
+                            work.filePath(QStringLiteral("got.bin"))});
+    QCOMPARE(run.lines, (QStringList{"Transfer started.", "Error: -1", "Error: -1", "Transfer ended.", "Exitcode: -9"}));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(line.read(1), QByteArray("\x15"));
+}
+
+void TestXModemCli::refusesBadCommandLines_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("no port") << QStringList{"send", "f.bin"};
+    QTest::newRow("no file") << QStringList{"send", "--port", "/dev/null"};
+    QTest::newRow("unknown direction") << QStringList{"copy", "--port", "/dev/null", "f.bin"};
+    QTest::newRow("unknown protocol") << QStringList{"receive", "--port", "/dev/null", "--protocol", "z", "f.bin"};
+    QTest::newRow("timeout not a number") << QStringList{"receive", "--port", "/dev/null", "--timeout", "x", "f.bin"};
+    QTest::newRow("port that does not exist") << QStringList{"send", "--port", "/no/such/tty", "f.bin"};
+}
+
+void TestXModemCli::refusesBadCommandLines() {
+    QFETCH(QStringList, args);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.lines.isEmpty());
+    QVERIFY(run.errors.startsWith("xmodem-cli: "));
+}
+
+QTEST_GUILESS_MAIN(TestXModemCli)
+#include "test_xmodem_cli.moc"

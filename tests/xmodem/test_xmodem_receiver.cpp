@@ -1,0 +1,304 @@
+// The receiving side against a scripted sender over a pseudo-terminal: the start request,
+// blocks of both sizes, check values and retries, block numbers (the repeat of a block whose
+// ACK was lost included), the end of file, cancels, abort, and the file names.
+
+#include <QDir>
+#include <QTest>
+
+#include "engine_rig.h"
+#include "test_files.h"
+#include "xmodem_frames.h"
+
+using namespace xmtest;
+
+namespace {
+constexpr char NAK = 0x15, ACK = 0x06, CAN = 0x18, EOT = 0x04;
+const QByteArray kAck(1, ACK);
+const QByteArray kCanPair("\x18\x18", 2);
+
+char requestOf(TVaXProtocol protocol) {
+    return protocol == TVaXProtocol::XModem ? NAK : protocol == TVaXProtocol::XModem1K ? 'C' : 'G';
+}
+Check checkOf(TVaXProtocol protocol) { return protocol == TVaXProtocol::XModem ? Check::Sum : Check::Crc; }
+
+QByteArray corrupted(QByteArray frame) {
+    frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
+    return frame;
+}
+} // namespace
+
+class TestXModemReceiver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endOfFileRightAfterTheRequest_data();
+    void endOfFileRightAfterTheRequest();
+    void takesBothBlockSizesAndWritesThemWhole_data();
+    void takesBothBlockSizesAndWritesThemWhole();
+    void wrongCheckValueIsRejectedAndRetried_data();
+    void wrongCheckValueIsRejectedAndRetried();
+    void rejectionsUpToMaxErrorsCancel();
+    void complementIsNotChecked();
+    void headerByteEnds_data();
+    void headerByteEnds();
+    void repeatOfTheLastBlockIsAcknowledgedAgain();
+    void unexpectedBlockNumberCancels_data();
+    void unexpectedBlockNumberCancels();
+    void streamingRetryIsNotRepeatedBySender();
+    void receivesUnderAFreeName_data();
+    void receivesUnderAFreeName();
+    void fileThatCannotBeCreatedCancels();
+    void abortSendsTheCancelPair();
+};
+
+void TestXModemReceiver::endOfFileRightAfterTheRequest_data() {
+    QTest::addColumn<TVaXProtocol>("protocol");
+    QTest::newRow("XModem asks with NAK") << TVaXProtocol::XModem;
+    QTest::newRow("XModem1K asks with C") << TVaXProtocol::XModem1K;
+    QTest::newRow("XModemG asks with G") << TVaXProtocol::XModemG;
+}
+
+void TestXModemReceiver::endOfFileRightAfterTheRequest() {
+    QFETCH(TVaXProtocol, protocol);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QCOMPARE(rig.readQuiet(), QByteArray()); // sent once only
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    bool exists = false;
+    QCOMPARE(testsupport::readFile(file, &exists), QByteArray());
+    QVERIFY(exists);
+    QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{file, 0}}));
+}
+
+void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole_data() {
+    endOfFileRightAfterTheRequest_data();
+}
+
+void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole() {
+    QFETCH(TVaXProtocol, protocol);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    const QList<int> sizes{1024, 128, 1024, 128};
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QByteArray expected;
+    for (int n = 1; n <= sizes.size(); ++n) {
+        // A short last piece, padded as lrzsz pads.
+        const QByteArray data = pattern(n == sizes.size() ? 100 : sizes[n - 1], n);
+        const QByteArray frame = block(n, data, sizes[n - 1], checkOf(protocol), '\x1a');
+        expected += frame.mid(3, sizes[n - 1]);
+        rig.send(frame);
+        if (protocol != TVaXProtocol::XModemG)
+            QCOMPARE(rig.read(1), kAck);
+    }
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), expected);
+    QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 1024}, {2, 1152}, {3, 2176}, {4, 2304}}));
+    QVERIFY(rig.log().errorCodes.isEmpty());
+}
+
+void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried_data() {
+    QTest::addColumn<TVaXProtocol>("protocol");
+    QTest::newRow("checksum") << TVaXProtocol::XModem;
+    QTest::newRow("CRC") << TVaXProtocol::XModem1K;
+}
+
+void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried() {
+    QFETCH(TVaXProtocol, protocol);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    const QByteArray frame = block(1, pattern(128), 128, checkOf(protocol));
+    rig.send(corrupted(frame));
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(frame);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(128));
+    QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+    QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 128}}));
+}
+
+void TestXModemReceiver::rejectionsUpToMaxErrorsCancel() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem1K);
+    QCOMPARE(rig.read(1), QByteArray("C"));
+    const QByteArray bad = corrupted(block(1, pattern(1024), 1024, Check::Crc));
+    for (int i = 1; i < 10; ++i) {
+        rig.send(bad);
+        QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    }
+    rig.send(bad);
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -9);
+    QCOMPARE(rig.log().errorCodes, QList<int>(9, -15));
+    QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+void TestXModemReceiver::complementIsNotChecked() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModem);
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    QByteArray frame = block(1, pattern(128), 128, Check::Sum);
+    frame[2] = 0x33;
+    rig.send(frame);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(128));
+}
+
+void TestXModemReceiver::headerByteEnds_data() {
+    QTest::addColumn<char>("header");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("CAN: cancelled by the peer") << CAN << -4;
+    QTest::newRow("an unexpected letter") << 'x' << -5;
+    QTest::newRow("a zero byte") << '\0' << -5;
+    QTest::newRow("ACK") << ACK << -5;
+}
+
+void TestXModemReceiver::headerByteEnds() {
+    QFETCH(char, header);
+    QFETCH(int, exitCode);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem1K);
+    QCOMPARE(rig.read(1), QByteArray("C"));
+    rig.send(QByteArray(1, header));
+    QCOMPARE(rig.waitForEnd(), exitCode);
+    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair
+}
+
+void TestXModemReceiver::repeatOfTheLastBlockIsAcknowledgedAgain() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModem1K);
+    QCOMPARE(rig.read(1), QByteArray("C"));
+    const QByteArray first = block(1, pattern(1024, 1), 1024, Check::Crc);
+    const QByteArray second = block(2, pattern(1024, 2), 1024, Check::Crc);
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(first); // as if that ACK had been lost
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(second);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(second);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
+    QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 1024}, {2, 2048}}));
+}
+
+void TestXModemReceiver::unexpectedBlockNumberCancels_data() {
+    QTest::addColumn<TVaXProtocol>("protocol");
+    QTest::addColumn<int>("number");
+    QTest::newRow("a block skipped") << TVaXProtocol::XModem1K << 3;
+    QTest::newRow("two blocks back") << TVaXProtocol::XModem1K << 0;
+    QTest::newRow("streaming: a repeat is out of sequence too") << TVaXProtocol::XModemG << 1;
+}
+
+void TestXModemReceiver::unexpectedBlockNumberCancels() {
+    QFETCH(TVaXProtocol, protocol);
+    QFETCH(int, number);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    rig.send(block(1, pattern(1024), 1024, Check::Crc));
+    if (protocol != TVaXProtocol::XModemG)
+        QCOMPARE(rig.read(1), kAck);
+    rig.send(block(number, pattern(1024, 7), 1024, Check::Crc));
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -5);
+    QCOMPARE(testsupport::readFile(file), pattern(1024));
+}
+
+void TestXModemReceiver::streamingRetryIsNotRepeatedBySender() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModemG);
+    QCOMPARE(rig.read(1), QByteArray("G"));
+    rig.send(corrupted(block(1, pattern(1024, 1), 1024, Check::Crc)) + block(2, pattern(1024, 2), 1024, Check::Crc));
+    QCOMPARE(rig.read(3), QByteArray("\x15\x18\x18", 3));
+    QCOMPARE(rig.waitForEnd(), -5);
+    QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+}
+
+void TestXModemReceiver::receivesUnderAFreeName_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("free name") << QStringList{} << "data.bin" << "data.bin";
+    QTest::newRow("taken once") << QStringList{"data.bin"} << "data.bin" << "data-1.bin";
+    QTest::newRow("taken twice") << QStringList{"data.bin", "data-1.bin"} << "data.bin" << "data-2.bin";
+    QTest::newRow("a gap is used") << QStringList{"data.bin", "data-2.bin"} << "data.bin" << "data-1.bin";
+    QTest::newRow("no extension") << QStringList{"data"} << "data" << "data-1";
+    QTest::newRow("only the last dot counts") << QStringList{"a.tar.gz"} << "a.tar.gz" << "a.tar-1.gz";
+    QTest::newRow("dot in the folder") << QStringList{"d.x/data"} << "d.x/data" << "d.x/data-1";
+}
+
+void TestXModemReceiver::receivesUnderAFreeName() {
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    QFETCH(QString, used);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    QVERIFY(QDir().mkpath(rig.path(QStringLiteral("d.x"))));
+    for (const QString &other : existing)
+        QVERIFY(testsupport::writeFile(rig.path(other), other.toUtf8()));
+    rig.start(TVaTransferMode::tmDownload, rig.path(name), TVaXProtocol::XModem);
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(block(1, "new", 128, Check::Sum));
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{rig.path(used), 0}}));
+    QCOMPARE(testsupport::readFile(rig.path(used)), padded("new", 128));
+    for (const QString &other : existing)
+        QCOMPARE(testsupport::readFile(rig.path(other)), other.toUtf8());
+}
+
+void TestXModemReceiver::fileThatCannotBeCreatedCancels() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("no/such/folder.bin")), TVaXProtocol::XModem1K);
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -11);
+    QVERIFY(rig.log().fileInfos.isEmpty());
+}
+
+void TestXModemReceiver::abortSendsTheCancelPair() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem1K);
+    QCOMPARE(rig.read(1), QByteArray("C"));
+    rig.send(block(1, pattern(1024), 1024, Check::Crc).left(500));
+    rig.readQuiet(100);
+    rig.engine().AbortTransfer();
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -3);
+}
+
+QTEST_GUILESS_MAIN(TestXModemReceiver)
+#include "test_xmodem_receiver.moc"

@@ -1,0 +1,294 @@
+// The sending side against a scripted receiver over a pseudo-terminal: blocks, padding,
+// numbering, replies, the start request and the end of file, abort, and the file opening.
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "engine_rig.h"
+#include "test_files.h"
+#include "xmodem_frames.h"
+
+using namespace xmtest;
+
+namespace {
+constexpr char NAK = 0x15, ACK = 0x06, CAN = 0x18, EOT = 0x04;
+const QByteArray kCanPair("\x18\x18", 2);
+
+struct Mode {
+    char request;
+    int size;
+    Check check;
+};
+
+Mode modeOf(char request) {
+    return request == NAK ? Mode{NAK, 128, Check::Sum} : Mode{request, 1024, Check::Crc};
+}
+} // namespace
+
+class TestXModemSender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsPaddedBlocksThenEndOfFile_data();
+    void sendsPaddedBlocksThenEndOfFile();
+    void nakRepeatsTheBlockUntilMaxErrors();
+    void replyToBlockEnds_data();
+    void replyToBlockEnds();
+    void bytesOtherThanAStartRequest_data();
+    void bytesOtherThanAStartRequest();
+    void repliesOtherThanAckToEndOfFile();
+    void streamingEndsOnCancelSeenBetweenBlocks();
+    void streamingLeavesOtherBytesForTheEndOfFile();
+    void abortSendsTheCancelPair_data();
+    void abortSendsTheCancelPair();
+    void missingFileCancels();
+    void fileThatCannotBeWrittenIsSent_data();
+    void fileThatCannotBeWrittenIsSent();
+};
+
+void TestXModemSender::sendsPaddedBlocksThenEndOfFile_data() {
+    QTest::addColumn<char>("request");
+    QTest::addColumn<int>("fileSize");
+    QTest::newRow("NAK, empty file") << NAK << 0;
+    QTest::newRow("NAK, 1 byte") << NAK << 1;
+    QTest::newRow("NAK, 127 bytes") << NAK << 127;
+    QTest::newRow("NAK, 128 bytes: one block") << NAK << 128;
+    QTest::newRow("NAK, 129 bytes: two blocks") << NAK << 129;
+    QTest::newRow("NAK, 257 blocks: numbers wrap") << NAK << 257 * 128 - 5;
+    QTest::newRow("C, empty file") << 'C' << 0;
+    QTest::newRow("C, 1000 bytes: one 1K block") << 'C' << 1000;
+    QTest::newRow("C, 1024 bytes") << 'C' << 1024;
+    QTest::newRow("C, 1025 bytes") << 'C' << 1025;
+    QTest::newRow("G, 1025 bytes") << 'G' << 1025;
+    QTest::newRow("G, 300 KiB") << 'G' << 300 * 1024;
+}
+
+void TestXModemSender::sendsPaddedBlocksThenEndOfFile() {
+    QFETCH(char, request);
+    QFETCH(int, fileSize);
+    const Mode mode = modeOf(request);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QByteArray data = pattern(fileSize);
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, data));
+
+    rig.start(TVaTransferMode::tmUpload, file);
+    QVERIFY(rig.readQuiet(200).isEmpty()); // nothing before the request
+    rig.send(QByteArray(1, request));
+    const QByteArray body = padded(data, mode.size);
+    const int blocks = int(body.size() / mode.size);
+    const qsizetype frameSize = 3 + mode.size + (mode.check == Check::Sum ? 1 : 2);
+    for (int n = 1; n <= blocks; ++n) {
+        const QByteArray frame = rig.read(frameSize);
+        QCOMPARE(frame, block(n, body.mid((n - 1) * mode.size, mode.size), mode.size, mode.check));
+        if (request != 'G')
+            rig.send(QByteArray(1, ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+
+    QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{file, fileSize}}));
+    QCOMPARE(rig.log().packets.size(), blocks);
+    for (int n = 1; n <= blocks; ++n)
+        QCOMPARE(rig.log().packets[n - 1], qMakePair(n, std::min(n * mode.size, fileSize)));
+    QVERIFY(rig.log().errorCodes.isEmpty());
+}
+
+void TestXModemSender::nakRepeatsTheBlockUntilMaxErrors() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(100)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    const QByteArray expected = block(1, pattern(100), 1024, Check::Crc);
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        QCOMPARE(rig.read(expected.size()), expected);
+        rig.send(QByteArray(1, NAK));
+    }
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -9);
+    QCOMPARE(rig.log().errorCodes, QList<int>(9, -15));
+    QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+void TestXModemSender::replyToBlockEnds_data() {
+    QTest::addColumn<char>("reply");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("CAN: cancelled by the peer") << CAN << -4;
+    QTest::newRow("an unexpected letter") << 'x' << -5;
+    QTest::newRow("a zero byte") << '\0' << -5;
+}
+
+void TestXModemSender::replyToBlockEnds() {
+    QFETCH(char, reply);
+    QFETCH(int, exitCode);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(300)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    QCOMPARE(rig.read(132).size(), 132);
+    rig.send(QByteArray(1, reply));
+    QCOMPARE(rig.waitForEnd(), exitCode);
+    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair
+}
+
+void TestXModemSender::bytesOtherThanAStartRequest_data() {
+    QTest::addColumn<int>("maxErrors");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("default MaxErrors: the tenth error ends it") << 10 << -9 << 9;
+    QTest::newRow("MaxErrors above 10: ten tries end it") << 20 << -5 << 10;
+}
+
+void TestXModemSender::bytesOtherThanAStartRequest() {
+    QFETCH(int, maxErrors);
+    QFETCH(int, exitCode);
+    QFETCH(int, reports);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(10)));
+    rig.engine().SetMaxErrors(maxErrors);
+    rig.start(TVaTransferMode::tmUpload, file);
+    // CAN is no cancel here, just another unexpected byte.
+    rig.send(QByteArray("\x18\x18xyz\x00\x06\x04 !", 10));
+    QCOMPARE(rig.waitForEnd(), exitCode);
+    QCOMPARE(rig.log().errorCodes, QList<int>(reports, -16));
+    QCOMPARE(rig.readQuiet(), QByteArray());
+}
+
+void TestXModemSender::repliesOtherThanAckToEndOfFile() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(10)));
+    rig.engine().SetMaxErrors(20);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    QCOMPARE(rig.read(132).size(), 132);
+    rig.send(QByteArray(1, ACK));
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(rig.read(1), QByteArray(1, EOT));
+        rig.send(QByteArray(1, i == 0 ? CAN : NAK));
+    }
+    QCOMPARE(rig.waitForEnd(), -5);
+    QCOMPARE(rig.log().errorCodes, QList<int>(10, -16));
+    QCOMPARE(rig.readQuiet(), QByteArray());
+}
+
+void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(4 * 1024 * 1024)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("G");
+    QCOMPARE(rig.read(1029).size(), 1029);
+    rig.send(QByteArray(1, CAN));
+    QCOMPARE(rig.waitForEnd(), -4);
+    QVERIFY(rig.log().packets.size() < 4096);
+    rig.readQuiet();
+}
+
+void TestXModemSender::streamingLeavesOtherBytesForTheEndOfFile() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(3 * 1024)));
+    rig.engine().SetMaxErrors(20);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("G");
+    QCOMPARE(rig.read(1029).size(), 1029);
+    // Not a CAN: it stays first in line, so the CAN behind it goes unnoticed as well.
+    rig.send(QByteArray("x\x18", 2));
+    QCOMPARE(rig.read(2 * 1029).size(), 2 * 1029);
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-16, -16}));
+    QCOMPARE(rig.log().packets.size(), 3);
+}
+
+void TestXModemSender::abortSendsTheCancelPair_data() {
+    QTest::addColumn<bool>("afterRequest");
+    QTest::newRow("waiting for the start request") << false;
+    QTest::newRow("waiting for the reply to a block") << true;
+}
+
+void TestXModemSender::abortSendsTheCancelPair() {
+    QFETCH(bool, afterRequest);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(5000)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    if (afterRequest) {
+        rig.send("C");
+        QCOMPARE(rig.read(1029).size(), 1029);
+    } else {
+        QTRY_COMPARE(rig.log().fileInfos.size(), 1);
+    }
+    rig.engine().AbortTransfer();
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -3);
+}
+
+void TestXModemSender::missingFileCancels() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    rig.start(TVaTransferMode::tmUpload, rig.path(QStringLiteral("missing.bin")));
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -12);
+    QVERIFY(rig.log().fileInfos.isEmpty());
+}
+
+void TestXModemSender::fileThatCannotBeWrittenIsSent_data() {
+    QTest::addColumn<bool>("running");
+    QTest::newRow("read-only file") << false;
+    // A running program cannot be opened for writing, not even by root.
+    QTest::newRow("a running program") << true;
+}
+
+void TestXModemSender::fileThatCannotBeWrittenIsSent() {
+    QFETCH(bool, running);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("sleep"));
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file));
+    QProcess program;
+    if (running) {
+        program.start(file, {QStringLiteral("60")});
+        QVERIFY(program.waitForStarted());
+    } else {
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    QFile probe(file);
+    if (running)
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
+    const QByteArray data = testsupport::readFile(file);
+
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    const QByteArray body = padded(data, 1024);
+    for (qsizetype at = 0; at < body.size(); at += 1024) {
+        QCOMPARE(rig.read(1029), block(int(at / 1024 + 1), body.mid(at, 1024), 1024, Check::Crc));
+        rig.send(QByteArray(1, ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    program.kill();
+    program.waitForFinished();
+}
+
+QTEST_GUILESS_MAIN(TestXModemSender)
+#include "test_xmodem_sender.moc"

@@ -1,0 +1,115 @@
+// XModem-G over pseudo-terminals: our sender to our receiver, and each of them against a
+// small streaming peer of the tests' own (lrzsz does not stream).
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+#include "engine_rig.h"
+#include "socat_peer.h"
+#include "streaming_peer.h"
+#include "test_files.h"
+#include "xmodem_frames.h"
+
+using namespace xmtest;
+
+namespace {
+// The port hands over everything that arrived while the user-interface thread was busy, up
+// to its 64 KiB input buffer, in one batch, and a pseudo-terminal has no baud rate to hold
+// the stream back: a streaming receiver, which takes one block per hand-over, would fall
+// behind by more than the default 4 KiB (four blocks, made for real lines). Here the buffer
+// holds the whole of the largest stream.
+constexpr int kStreamingBufferSize = 1024 * 1024;
+} // namespace
+
+class TestXModemStreaming : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ourSenderToOurReceiver_data();
+    void ourSenderToOurReceiver();
+    void ourSenderToStreamingPeer_data();
+    void ourSenderToStreamingPeer();
+    void streamingPeerToOurReceiver_data();
+    void streamingPeerToOurReceiver();
+
+private:
+    void sizes();
+};
+
+void TestXModemStreaming::sizes() {
+    QTest::addColumn<int>("size");
+    for (int size : {0, 1, 127, 128, 129, 1000, 1024, 1025, 300 * 1024})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TestXModemStreaming::ourSenderToOurReceiver_data() { sizes(); }
+
+void TestXModemStreaming::ourSenderToOurReceiver() {
+    QFETCH(int, size);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString a = work.filePath(QStringLiteral("a")), b = work.filePath(QStringLiteral("b"));
+    QProcess link;
+    link.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(a) && QFile::exists(b); }, 10000));
+    const QByteArray data = pattern(size, size);
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
+    {
+        EngineRig sender(a);
+        EngineRig receiver(b);
+        QVERIFY(sender.isReady() && receiver.isReady());
+        receiver.engine().SetBufferSize(kStreamingBufferSize);
+        sender.start(TVaTransferMode::tmUpload, work.filePath(QStringLiteral("in.bin")));
+        receiver.start(TVaTransferMode::tmDownload, work.filePath(QStringLiteral("out.bin")), TVaXProtocol::XModemG);
+        QCOMPARE(receiver.waitForEnd(), 0);
+        QCOMPARE(sender.waitForEnd(), 0);
+        QVERIFY(sender.log().errorCodes.isEmpty() && receiver.log().errorCodes.isEmpty());
+    }
+    QVERIFY(testsupport::readFile(work.filePath(QStringLiteral("out.bin"))) == padded(data, 1024));
+    link.kill();
+    link.waitForFinished();
+}
+
+void TestXModemStreaming::ourSenderToStreamingPeer_data() { sizes(); }
+
+void TestXModemStreaming::ourSenderToStreamingPeer() {
+    QFETCH(int, size);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QByteArray data = pattern(size, size);
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    QVERIFY(testsupport::writeFile(file, data));
+    bool ok = false;
+    QByteArray received;
+    rig.start(TVaTransferMode::tmUpload, file);
+    std::thread peer([&] { received = receiveStream(rig.peerFd(), ok); });
+    QCOMPARE(rig.waitForEnd(), 0);
+    peer.join();
+    QVERIFY(ok);
+    QVERIFY(received == padded(data, 1024));
+}
+
+void TestXModemStreaming::streamingPeerToOurReceiver_data() { sizes(); }
+
+void TestXModemStreaming::streamingPeerToOurReceiver() {
+    QFETCH(int, size);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QByteArray data = pattern(size, size);
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    bool ok = false;
+    rig.engine().SetBufferSize(kStreamingBufferSize);
+    std::thread peer([&] { ok = streamFile(rig.peerFd(), data); });
+    rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModemG);
+    const int exitCode = rig.waitForEnd();
+    peer.join();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(ok);
+    QVERIFY(testsupport::readFile(file) == padded(data, 1024));
+    QCOMPARE(rig.log().packets.size(), int(padded(data, 1024).size() / 1024));
+}
+
+QTEST_GUILESS_MAIN(TestXModemStreaming)
+#include "test_xmodem_streaming.moc"

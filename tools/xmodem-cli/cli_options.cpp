@@ -1,0 +1,73 @@
+#include "cli_options.h"
+
+#include <QCommandLineParser>
+
+const char kCliUsage[] =
+    "usage: xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]\n"
+    "                  [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE\n";
+
+namespace {
+bool toInt(const QString &text, int &value) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+} // namespace
+
+std::optional<CliOptions> parseCliOptions(const QStringList &arguments, QString &error) {
+    QCommandLineParser parser;
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("N"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"), QString(), QStringLiteral("P"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption maxErrors(QStringLiteral("max-errors"), QString(), QStringLiteral("N"));
+    const QCommandLineOption bufferSize(QStringLiteral("buffer-size"), QString(), QStringLiteral("BYTES"));
+    parser.addOptions({port, baud, protocol, timeout, maxErrors, bufferSize});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    const QStringList rest = parser.positionalArguments();
+    CliOptions options;
+    if (rest.size() != 2 || (rest[0] != QLatin1String("send") && rest[0] != QLatin1String("receive"))) {
+        error = QStringLiteral("expected send or receive and one FILE");
+        return std::nullopt;
+    }
+    options.mode = rest[0] == QLatin1String("send") ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload;
+    options.file = rest[1];
+    options.port = parser.value(port);
+    if (options.port.isEmpty()) {
+        error = QStringLiteral("--port is required");
+        return std::nullopt;
+    }
+    if (parser.isSet(baud) && !toInt(parser.value(baud), options.baud)) {
+        error = QStringLiteral("--baud needs a number");
+        return std::nullopt;
+    }
+    if (parser.isSet(protocol)) {
+        const QString name = parser.value(protocol);
+        if (name == QLatin1String("xmodem"))
+            options.protocol = TVaXProtocol::XModem;
+        else if (name == QLatin1String("1k"))
+            options.protocol = TVaXProtocol::XModem1K;
+        else if (name == QLatin1String("g"))
+            options.protocol = TVaXProtocol::XModemG;
+        else {
+            error = QStringLiteral("--protocol is xmodem, 1k or g");
+            return std::nullopt;
+        }
+    }
+    const QList<std::pair<const QCommandLineOption *, std::optional<int> *>> numbers{
+        {&timeout, &options.timeoutMs}, {&maxErrors, &options.maxErrors}, {&bufferSize, &options.bufferSize}};
+    for (const auto &[option, target] : numbers) {
+        if (!parser.isSet(*option))
+            continue;
+        int value = 0;
+        if (!toInt(parser.value(*option), value)) {
+            error = QStringLiteral("--%1 needs a number").arg(option->names().first());
+            return std::nullopt;
+        }
+        *target = value;
+    }
+    return options;
+}

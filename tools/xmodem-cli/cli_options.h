@@ -1,0 +1,28 @@
+#pragma once
+// The command line of xmodem-cli:
+//   xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]
+//              [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE
+// --buffer-size sets the engine's receive buffer; a streaming receiver behind a fast line
+// (a pseudo-terminal) needs more than the default four blocks.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "VaProtocol.h"
+
+struct CliOptions {
+    TVaTransferMode mode = TVaTransferMode::tmUpload;
+    QString port;
+    int baud = 115200;
+    TVaXProtocol protocol = TVaXProtocol::XModem;
+    std::optional<int> timeoutMs;
+    std::optional<int> maxErrors;
+    std::optional<int> bufferSize;
+    QString file;
+};
+
+// The options, or none with `error` set to what is wrong.
+std::optional<CliOptions> parseCliOptions(const QStringList &arguments, QString &error);
+
+extern const char kCliUsage[];

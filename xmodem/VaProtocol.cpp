@@ -1,0 +1,74 @@
+#include "VaProtocol.h"
+
+#include <stdexcept>
+
+#include "protocol_thread.h"
+
+TVaProtocol::TVaProtocol(QObject *parent) : QObject(parent) {
+    // Data reach the component only while a transfer runs.
+    SetActive(false);
+}
+
+TVaProtocol::~TVaProtocol() = default;
+
+void TVaProtocol::ReceiveData(const char *data, int count) {
+    if (count > 0 && worker_)
+        worker_->DeliverData(data, count);
+}
+
+void TVaProtocol::CommEvent(unsigned) {}
+
+void TVaProtocol::CheckIdle() const {
+    if (worker_)
+        throw std::runtime_error("Transfer already in progress...");
+}
+
+void TVaProtocol::PrepareTransfer() {
+    exitCode_ = 0;
+    Purge();
+    SetActive(true);
+}
+
+void TVaProtocol::StartTransfer() {
+    CheckIdle();
+    PrepareTransfer();
+    worker_ = CreateWorker();
+    DoTransferStart();
+    worker_->Start();
+}
+
+void TVaProtocol::AbortTransfer() {
+    if (worker_)
+        worker_->RequestAbort();
+}
+
+int TVaProtocol::ErrorCode() const { return worker_ ? worker_->LastErrorCode() : 0; }
+
+int TVaProtocol::ErrorCount() const { return worker_ ? worker_->ErrorCount() : 0; }
+
+void TVaProtocol::DoTransferStart() { emit OnTransferStart(this); }
+
+void TVaProtocol::DoTransferEnd() { emit OnTransferEnd(this, exitCode_); }
+
+void TVaProtocol::DoError(int code, int count) {
+    if (!destroying_)
+        emit OnError(this, code, count);
+}
+
+void TVaProtocol::WorkerTerminated() {
+    SetActive(false);
+    if (destroying_)
+        return;
+    // Cleared first, so that a handler of OnTransferEnd may start the next transfer.
+    worker_ = nullptr;
+    DoTransferEnd();
+}
+
+void TVaProtocol::ShutDownWorker() {
+    if (!worker_)
+        return;
+    destroying_ = true;
+    worker_->StopWorker();
+    worker_->FinishNow();
+    worker_ = nullptr;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// VaProtocol: the XModem engine, a non-visual component that runs one file transfer at a time
+// over the serial port object it is attached to.
+//
+// How it works. A window owns a TVaXModem, sets FileName, Mode and Protocol, attaches it to a
+// port (`SetComm`) and calls StartTransfer. Two threads take part:
+//  - The user-interface thread (the component's thread) does everything a caller does:
+//    properties, SetComm, StartTransfer (purges the port, makes the component's registration
+//    active, starts the worker), AbortTransfer. The port delivers received bytes here
+//    (ReceiveData), and they go straight into the worker's receive buffer. Every signal is
+//    emitted on this thread.
+//  - The worker thread (TVaXModemThread, one per transfer) runs the protocol: it takes bytes
+//    from its receive buffer, waiting at most Timeout ms at a time, writes to the port itself,
+//    and hands each event to the user-interface thread, blocking until the handlers have
+//    returned. Every ending goes through the worker's Fail(code); its last hand-over makes the
+//    registration inactive and emits OnTransferEnd(code), and then the worker deletes itself.
+// Destroying the component during a transfer stops the worker and waits for it, serving its
+// hand-overs without emitting anything; a stopped worker writes nothing more.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+#include "va_comm_component.h"
+
+class TVaProtocolThread;
+
+enum class TVaTransferMode : quint8 { tmUpload = 0, tmDownload = 1 };
+enum class TVaXProtocol : quint8 { XModem = 0, XModem1K = 1, XModemG = 2 };
+
+class TVaProtocol : public QObject, public TVaCommComponent {
+    Q_OBJECT
+    Q_PROPERTY(int Timeout READ Timeout WRITE SetTimeout)
+    Q_PROPERTY(int MaxErrors READ MaxErrors WRITE SetMaxErrors)
+    Q_PROPERTY(int BufferSize READ BufferSize WRITE SetBufferSize)
+
+public:
+    explicit TVaProtocol(QObject *parent = nullptr);
+    ~TVaProtocol() override;
+
+    TVaTransferMode Mode() const { return mode_; }
+    void SetMode(TVaTransferMode mode) { mode_ = mode; }
+    // Milliseconds of silence that count as one error; read at every wait.
+    int Timeout() const { return timeout_; }
+    void SetTimeout(int ms) { timeout_ = ms; }
+    // The error count that ends a transfer with -9; read at every counted error.
+    int MaxErrors() const { return maxErrors_; }
+    void SetMaxErrors(int count) { maxErrors_ = count; }
+    // Capacity of the next worker's receive buffer.
+    int BufferSize() const { return bufferSize_; }
+    void SetBufferSize(int bytes) { bufferSize_ = bytes; }
+
+    // Throws std::runtime_error "Transfer already in progress..." while a transfer runs.
+    virtual void StartTransfer();
+    virtual void AbortTransfer();
+
+    // The running worker's last error code and error count; 0 while idle.
+    int ErrorCode() const;
+    int ErrorCount() const;
+    bool TransferRunning() const { return worker_ != nullptr; }
+
+signals:
+    void OnTransferStart(QObject *Sender);
+    void OnTransferEnd(QObject *Sender, int ExitCode);
+    void OnError(QObject *Sender, int ErrorCode, int ErrorCount);
+
+protected:
+    void ReceiveData(const char *data, int count) override;
+    void CommEvent(unsigned EventMask) override;
+    virtual TVaProtocolThread *CreateWorker() = 0;
+    virtual void DoTransferStart();
+    virtual void DoTransferEnd();
+    virtual void PrepareTransfer();
+
+    // For the most derived destructor: stops a running worker and waits until it has wound
+    // down, so that it never reaches a half-destroyed component.
+    void ShutDownWorker();
+    // True from ShutDownWorker on: hand-overs then emit nothing.
+    bool Destroying() const { return destroying_; }
+
+private:
+    friend class TVaProtocolThread;
+
+    void CheckIdle() const;
+    void WorkerTerminated();
+    void DoError(int code, int count);
+    void SetExitCode(int code) { exitCode_ = code; }
+
+    TVaProtocolThread *worker_ = nullptr;
+    std::atomic<int> timeout_{60000};
+    std::atomic<TVaTransferMode> mode_{TVaTransferMode::tmUpload};
+    std::atomic<int> exitCode_{0};
+    std::atomic<int> maxErrors_{10};
+    int bufferSize_ = 4096;
+    bool destroying_ = false;
+};
+
+class TVaXYModem : public TVaProtocol {
+    Q_OBJECT
+
+public:
+    using TVaProtocol::TVaProtocol;
+
+signals:
+    void OnFileInfo(QObject *Sender, const QString &Name, int Size);
+    void OnPacketEvent(QObject *Sender, int Packet, int ByteCount);
+
+private:
+    friend class TVaXYModemThread;
+    // Any thread: whether an OnPacketEvent handler is connected.
+    bool HasPacketHandler() const;
+    void DoFileInfo(const QString &name, int size);
+    void DoPacketEvent(int packet, int byteCount);
+};
+
+class TVaXModem final : public TVaXYModem {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+
+public:
+    explicit TVaXModem(QObject *parent = nullptr);
+    ~TVaXModem() override;
+
+    // The file to send, or the file to receive into; read when a transfer begins.
+    QString FileName() const;
+    void SetFileName(const QString &name);
+    // Which start request a receiving transfer sends; a sender follows the peer's request.
+    TVaXProtocol Protocol() const { return protocol_; }
+    void SetProtocol(TVaXProtocol protocol) { protocol_ = protocol; }
+
+protected:
+    TVaProtocolThread *CreateWorker() override;
+
+private:
+    mutable std::mutex fileNameLock_; // the worker reads the name while a caller may set it
+    QString fileName_;
+    std::atomic<TVaXProtocol> protocol_{TVaXProtocol::XModem};
+};

@@ -1,0 +1,241 @@
+#include "XModem.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "VaProtocol.h"
+#include "expand_special_chars.h"
+#include "ini_file.h"
+#include "nerva_com.h"
+#include "va_comm.h"
+
+namespace {
+QLabel *label(QWidget *parent, const QString &text, int x, int y) {
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    return l;
+}
+
+QLineEdit *edit(QWidget *parent, int x, int y, int w, int h) {
+    auto *e = new QLineEdit(parent);
+    e->setGeometry(x, y, w, h);
+    return e;
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
+    auto *b = new QPushButton(caption, parent);
+    b->setGeometry(x, y, w, h);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox *checkBox(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
+    auto *c = new QCheckBox(caption, parent);
+    c->setGeometry(x, y, w, h);
+    return c;
+}
+} // namespace
+
+TfrmXModem::TfrmXModem(NervaWindows &windows, UserDialogs &dialogs)
+    : windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
+    buildLayout();
+    VaComm2 = new TVaComm(comm::makeSerialPortDevice, this);
+    VaXModem1 = new TVaXModem(this);
+    VaXModem1->SetComm(VaComm2);
+    VaXModem1->SetMode(TVaTransferMode::tmUpload);
+    VaXModem1->SetProtocol(TVaXProtocol::XModem);
+    connectHandlers();
+    guard_.run([this] { FormCreate(); });
+}
+
+TfrmXModem::~TfrmXModem() {
+    // The engine goes first: a transfer still running is stopped before the ports go.
+    delete VaXModem1;
+}
+
+void TfrmXModem::buildLayout() {
+    setWindowTitle(QStringLiteral("XModem Protocol Transfer"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(387, 342);
+
+    // Created in tab order: the log, then the buttons and fields as they are tabbed.
+    Label4 = label(this, QStringLiteral("Status:"), 16, 8);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(16, 24, 345, 81);
+    Memo1->setReadOnly(true);
+    Memo1->setUndoRedoEnabled(false);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cmdXModemRecieve = button(this, QStringLiteral("Receive"), 204, 309, 75, 25);
+    cmdXModemAbort = button(this, QStringLiteral("Abort"), 26, 309, 74, 25);
+    cmdXModemSend = button(this, QStringLiteral("Send"), 294, 309, 75, 25);
+    Label5 = label(this, QStringLiteral("Filename"), 16, 110);
+    txtXModemFileName = edit(this, 16, 126, 268, 21);
+    Label7 = label(this, QStringLiteral("Protocol"), 16, 154);
+    cboXModemProtocol = new QComboBox(this);
+    cboXModemProtocol->setGeometry(16, 170, 125, 21);
+    cboXModemProtocol->addItems({QStringLiteral("XMODEM"), QStringLiteral("XMODEM-1K"), QStringLiteral("XMODEM-G")});
+    btnXModemBrowes = button(this, QStringLiteral("Browse"), 298, 125, 75, 25);
+    cmdOK = button(this, QStringLiteral("OK"), 112, 309, 75, 25);
+    Label12 = label(this, QStringLiteral("String to send on open"), 16, 230);
+    txtStringOnOpen = edit(this, 135, 230, 220, 21);
+    txtStringOnOpen->setToolTip(QStringLiteral("use #n for special charaters"));
+    chkOnOpen = checkBox(this, QString(), 360, 230, 20, 17);
+    Label13 = label(this, QStringLiteral("Strint to send on close"), 16, 262);
+    txtStringOnClose = edit(this, 135, 262, 220, 21);
+    txtStringOnClose->setToolTip(QStringLiteral("use #n for special charaters"));
+    chkOnClose = checkBox(this, QString(), 360, 262, 20, 17);
+    chkOnComplete = checkBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
+
+    Label1 = label(this, QStringLiteral("Packet"), 160, 166);
+    Label2 = label(this, QStringLiteral("0"), 204, 166);
+    Label3 = label(this, QStringLiteral("Count"), 254, 166);
+    Label6 = label(this, QStringLiteral("0"), 298, 166);
+    Label9 = label(this, QStringLiteral("Filesize:"), 160, 186);
+    Label11 = label(this, QStringLiteral("-"), 216, 186);
+    Label8 = label(this, QStringLiteral("Filename: "), 16, 206);
+    Label10 = label(this, QStringLiteral("-"), 72, 206);
+    for (QLabel *value : {Label2, Label6, Label11, Label10})
+        value->setMinimumWidth(60);
+}
+
+void TfrmXModem::connectHandlers() {
+    guard_.connect(cmdXModemSend, &QPushButton::clicked, [this] { cmdXModemSendClick(); });
+    guard_.connect(cmdXModemRecieve, &QPushButton::clicked, [this] { cmdXModemRecieveClick(); });
+    guard_.connect(cmdXModemAbort, &QPushButton::clicked, [this] { cmdXModemAbortClick(); });
+    guard_.connect(cmdOK, &QPushButton::clicked, [this] { cmdOKClick(); });
+    guard_.connect(btnXModemBrowes, &QPushButton::clicked, [this] { btnXModemBrowesClick(); });
+    guard_.connect(cboXModemProtocol, &QComboBox::activated, [this] { cboXModemProtocolChange(); });
+    guard_.connect(VaXModem1, &TVaXModem::OnTransferStart, [this] { VaXModem1TransferStart(); });
+    guard_.connect(VaXModem1, &TVaXModem::OnTransferEnd, [this](QObject *, int code) { VaXModem1TransferEnd(code); });
+    guard_.connect(VaXModem1, &TVaXModem::OnError, [this](QObject *, int code, int) { VaXModem1Error(code); });
+    guard_.connect(VaXModem1, &TVaXModem::OnFileInfo,
+                   [this](QObject *, const QString &name, int size) { VaXModem1FileInit(name, size); });
+    guard_.connect(VaXModem1, &TVaXModem::OnPacketEvent,
+                   [this](QObject *, int packet, int count) { VaXModem1PacketEvent(packet, count); });
+}
+
+void TfrmXModem::FormCreate() {
+    GetSettings();
+    cboXModemProtocol->setCurrentIndex(0);
+    VaXModem1->SetProtocol(TVaXProtocol(cboXModemProtocol->currentIndex()));
+}
+
+void TfrmXModem::GetSettings() {
+    const nerva::IniFile ini(windows_.settingsFile);
+    txtXModemFileName->setText(QString::fromLocal8Bit(ini.readString("XModem", "FileName", "")));
+    txtStringOnOpen->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnOpen", "")));
+    txtStringOnClose->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnClose", "")));
+    chkOnOpen->setChecked(ini.readBool("XModem", "ChkOnOpen", false));
+    chkOnClose->setChecked(ini.readBool("XModem", "ChkOnClose", false));
+    chkOnComplete->setChecked(ini.readBool("XModem", "ChkOnComplete", false));
+}
+
+void TfrmXModem::WriteSettings() {
+    nerva::IniFile ini(windows_.settingsFile);
+    ini.writeString("XModem", "FileName", txtXModemFileName->text().toLocal8Bit());
+    ini.writeString("XModem", "TextOnOpen", txtStringOnOpen->text().toLocal8Bit());
+    ini.writeString("XModem", "TextOnClose", txtStringOnClose->text().toLocal8Bit());
+    ini.writeBool("XModem", "ChkOnOpen", chkOnOpen->isChecked());
+    ini.writeBool("XModem", "ChkOnClose", chkOnClose->isChecked());
+    ini.writeBool("XModem", "ChkOnComplete", chkOnComplete->isChecked());
+}
+
+bool TfrmXModem::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate) {
+        guard_.run([this] { FormActivate(); });
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        // Another window of the program took over, or the dialog was hidden; switching to
+        // another program does not count.
+        if (QApplication::activeWindow() || !isVisible())
+            guard_.run([this] { FormDeactivate(); });
+    }
+    return QDialog::event(event);
+}
+
+void TfrmXModem::showEvent(QShowEvent *event) {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmXModem::FormActivate() {
+    Label10->clear();
+    Label11->clear();
+    Label2->setText(QStringLiteral("0"));
+    Label6->setText(QStringLiteral("0"));
+    if (chkOnOpen->isChecked())
+        windows_.frmTerm->writeToCom(expandSpecialChars(txtStringOnOpen->text().toLocal8Bit()));
+}
+
+void TfrmXModem::FormDeactivate() {
+    WriteSettings();
+    if (chkOnClose->isChecked())
+        windows_.frmTerm->writeToCom(expandSpecialChars(txtStringOnClose->text().toLocal8Bit()));
+}
+
+void TfrmXModem::startTransfer(bool send) {
+    VaXModem1->SetFileName(txtXModemFileName->text());
+    VaXModem1->SetMode(send ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload);
+    VaXModem1->SetComm(windows_.frmTerm->VaComm1);
+    VaXModem1->StartTransfer();
+}
+
+void TfrmXModem::cmdXModemSendClick() { startTransfer(true); }
+
+void TfrmXModem::cmdXModemRecieveClick() { startTransfer(false); }
+
+void TfrmXModem::cmdXModemAbortClick() {
+    VaXModem1->AbortTransfer();
+    VaXModem1->SetComm(VaComm2);
+    hide();
+}
+
+void TfrmXModem::cmdOKClick() {
+    VaXModem1->SetComm(VaComm2);
+    hide();
+}
+
+void TfrmXModem::btnXModemBrowesClick() {
+    const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Binary|*.bin"),
+                                               browseFilterIndex_, QString());
+    if (!file.isEmpty())
+        txtXModemFileName->setText(file);
+}
+
+void TfrmXModem::cboXModemProtocolChange() {
+    VaXModem1->SetProtocol(TVaXProtocol(cboXModemProtocol->currentIndex()));
+}
+
+void TfrmXModem::log(const QString &line) { Memo1->appendPlainText(line); }
+
+void TfrmXModem::VaXModem1TransferStart() { log(QStringLiteral("Transfer started.")); }
+
+void TfrmXModem::VaXModem1TransferEnd(int ExitCode) {
+    log(QStringLiteral("Transfer ended."));
+    log(QStringLiteral("Exitcode: ") + QString::number(ExitCode));
+    VaXModem1->SetComm(VaComm2);
+    if (chkOnComplete->isChecked())
+        hide();
+}
+
+void TfrmXModem::VaXModem1Error(int ErrorCode) { log(QStringLiteral("Error: ") + QString::number(ErrorCode)); }
+
+void TfrmXModem::VaXModem1FileInit(const QString &Name, int Size) {
+    Label10->setText(Name);
+    Label11->setText(QString::number(Size));
+}
+
+void TfrmXModem::VaXModem1PacketEvent(int Packet, int ByteCount) {
+    Label2->setText(QString::number(Packet));
+    Label6->setText(QString::number(ByteCount));
+}

@@ -1,0 +1,23 @@
+#include "xmodem_thread.h"
+
+#include "VaProtocol.h"
+
+namespace {
+quint8 startRequestOf(TVaXProtocol protocol) {
+    switch (protocol) {
+    case TVaXProtocol::XModem1K:
+        return xmodem::RequestCrc;
+    case TVaXProtocol::XModemG:
+        return xmodem::RequestStreaming;
+    case TVaXProtocol::XModem:
+        break;
+    }
+    return xmodem::NAK;
+}
+} // namespace
+
+TVaXModemThread::TVaXModemThread(TVaXModem *owner) : TVaXYModemThread(owner), owner_(owner) {}
+
+void TVaXModemThread::Upload() { SendFile(owner_->FileName()); }
+
+void TVaXModemThread::Download() { ReceiveFile(owner_->FileName(), 0, startRequestOf(owner_->Protocol())); }

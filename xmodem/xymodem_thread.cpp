@@ -1,0 +1,229 @@
+#include "xymodem_thread.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include "VaProtocol.h"
+#include "crc16.h"
+
+using namespace xmodem;
+
+namespace {
+constexpr int kStartRequestTries = 10;
+constexpr int kEndOfFileTries = 10;
+
+bool isStartRequest(int byte) { return byte == NAK || byte == RequestCrc || byte == RequestStreaming; }
+} // namespace
+
+void TVaXYModemThread::CancelTransfer() {
+    WriteByte(CAN);
+    WriteByte(CAN);
+}
+
+int TVaXYModemThread::ReadOrCancel() {
+    const int byte = ReadByte();
+    if (byte == AbortMark) {
+        CancelTransfer();
+        Fail(-3);
+    }
+    return byte;
+}
+
+void TVaXYModemThread::ClearBlock() { std::fill(std::begin(block_), std::end(block_), quint8(0)); }
+
+// --- hand-overs ---
+
+void TVaXYModemThread::SignalFileInfo(const QString &name, int size) {
+    fileInfoName_ = name;
+    fileInfoSize_ = size;
+    Synchronize(&TVaXYModemThread::DoFileInfo);
+}
+
+void TVaXYModemThread::SignalPacket(int packet, int byteCount) {
+    // A round trip to the user-interface thread for every block, only when someone listens.
+    if (!static_cast<TVaXYModem *>(Owner())->HasPacketHandler())
+        return;
+    packet_ = packet;
+    byteCount_ = byteCount;
+    Synchronize(&TVaXYModemThread::DoPacketEvent);
+}
+
+void TVaXYModemThread::DoFileInfo() {
+    static_cast<TVaXYModem *>(Owner())->DoFileInfo(fileInfoName_, fileInfoSize_);
+}
+
+void TVaXYModemThread::DoPacketEvent() {
+    static_cast<TVaXYModem *>(Owner())->DoPacketEvent(packet_, byteCount_);
+}
+
+// --- sending ---
+
+void TVaXYModemThread::SendFile(const QString &name) {
+    int blockCounter = 0;
+    const auto closer = qScopeGuard([this] { CloseFile(); });
+    OpenForRead(name);
+    SignalFileInfo(name, int(File().size()));
+    const quint8 mode = WaitForStartRequest();
+    for (;;) {
+        ++blockCounter;
+        const int size = mode == NAK ? 128 : 1024;
+        ClearBlock();
+        if (File().read(reinterpret_cast<char *>(block_), size) < 0) {
+            CancelTransfer();
+            Fail(-7);
+        }
+        SendBlock(blockCounter, size, mode);
+        SignalPacket(blockCounter, int(File().pos()));
+        if (AtEndOfFile()) {
+            SendEndOfFile();
+            Fail(0);
+        }
+    }
+}
+
+quint8 TVaXYModemThread::WaitForStartRequest() {
+    for (int tries = 0; tries < kStartRequestTries; ++tries) {
+        const int byte = ReadOrCancel();
+        if (isStartRequest(byte))
+            return quint8(byte);
+        CountError(-16, false);
+    }
+    Fail(-5);
+}
+
+void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
+    for (;;) {
+        if (Aborting()) {
+            CancelTransfer();
+            Fail(-3);
+        }
+        quint8 frame[1029];
+        frame[0] = size == 128 ? SOH : STX;
+        const quint8 wrapped = quint8(number);
+        frame[1] = wrapped; frame[2] = quint8(255 - wrapped);
+        std::copy(block_, block_ + size, frame + 3);
+        int n = 3 + size;
+        if (mode == NAK) { frame[n++] = checksum8(block_, size); }
+        else { const quint16 crc = crc16(block_, size); frame[n++] = quint8(crc >> 8); frame[n++] = quint8(crc & 0xFF); }
+        WriteData(frame, n);
+        if (mode == RequestStreaming) {
+            if (PeekByte() == CAN)
+                Fail(-4);
+            return;
+        }
+        const int reply = ReadByte();
+        if (reply == ACK)
+            return;
+        if (reply == NAK)
+            CountError(-15, true);
+        else if (reply == CAN)
+            Fail(-4);
+        else if (reply != AbortMark)
+            Fail(-5);
+    }
+}
+
+void TVaXYModemThread::SendEndOfFile() {
+    for (int tries = 0; tries < kEndOfFileTries; ++tries) {
+        WriteByte(EOT);
+        if (ReadOrCancel() == ACK)
+            return;
+        CountError(-16, false);
+    }
+    Fail(-5);
+}
+
+// --- receiving ---
+
+void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8 startRequest) {
+    int blockCounter = 0;
+    lastAcceptedNumber_ = -1;
+    const auto closer = qScopeGuard([this] { CloseFile(); });
+    const QString target = QFileInfo::exists(name) ? UniqueFileName(name) : name;
+    OpenForWrite(target);
+    SignalFileInfo(target, expectedSize);
+    WriteByte(startRequest);
+    for (;;) {
+        ++blockCounter;
+        const quint8 number = quint8(blockCounter);
+        const int size = ReceiveBlock(number, startRequest);
+        int n = size;
+        if (expectedSize != 0 && expectedSize - File().pos() < n)
+            n = int(expectedSize - File().pos());
+        if (File().write(reinterpret_cast<const char *>(block_), n) != n) {
+            CancelTransfer();
+            Fail(-8);
+        }
+        lastAcceptedNumber_ = number;
+        SignalPacket(blockCounter, int(File().pos()));
+        if (startRequest != RequestStreaming)
+            WriteByte(ACK);
+    }
+}
+
+int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
+    ClearBlock();
+    for (;;) {
+        int size = 0;
+        switch (ReadOrCancel()) {
+        case SOH:
+            size = 128;
+            break;
+        case STX:
+            size = 1024;
+            break;
+        case EOT:
+            WriteByte(ACK);
+            Fail(0);
+        case CAN:
+            Fail(-4);
+        default:
+            Fail(-5);
+        }
+        const int number = ReadOrCancel();
+        ReadOrCancel(); // the complement, which is not checked
+        bool checkOk;
+        if (mode == NAK) {
+            quint8 sum = 0;
+            for (int i = 0; i < size; ++i)
+                sum = quint8(sum + (block_[i] = quint8(ReadOrCancel())));
+            checkOk = ReadOrCancel() == sum;
+        } else {
+            quint16 crc = 0;
+            for (int i = 0; i < size; ++i)
+                crc = crc16Update(crc, block_[i] = quint8(ReadOrCancel()));
+            const int high = ReadOrCancel();
+            const int low = ReadOrCancel();
+            checkOk = ((high << 8) | low) == crc;
+        }
+        if (number != expectedNumber) {
+            // The sender repeats the block we took when our ACK of it was lost: take it again
+            // without writing it. Streaming has no ACKs to lose.
+            if (checkOk && number == lastAcceptedNumber_ && mode != RequestStreaming) {
+                WriteByte(ACK);
+                continue;
+            }
+            CancelTransfer();
+            Fail(-5);
+        }
+        if (checkOk)
+            return size;
+        CountError(-15, true);
+        WriteByte(NAK);
+    }
+}
+
+// --- names ---
+
+QString TVaXYModemThread::UniqueFileName(const QString &name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString directory = name.left(slash + 1);
+    const QString fileName = name.mid(slash + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
+    const QString base = dot < 0 ? fileName : fileName.left(dot);
+    QString candidate = directory + base;
+    for (int counter = 1; QFileInfo::exists(candidate + extension); ++counter)
+        candidate = directory + base + QLatin1Char('-') + QString::number(counter);
+    return candidate + extension;
+}
