@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
     windows.AboutBox = &about;
     TfrmXModem xmodem(windows, dialogs);
     windows.frmXModem = &xmodem;
-    TfrmLoader loader;
+    TfrmLoader loader(windows, dialogs);
     windows.frmLoader = &loader;
     transfer.chkEolChar->setChecked(false);
     transfer.chkEolDel->setChecked(false);

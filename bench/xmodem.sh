@@ -3,7 +3,8 @@
 # lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
 # stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
 # reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0).
-#   bench/xmodem.sh [MIB]     (build first: tools/build.sh build; BUILD=dir for another folder)
+#   bench/xmodem.sh [MIB] [RUNS]    (build first: tools/build.sh build; BUILD=dir for another
+#                                    folder); each figure is the median of RUNS runs (3)
 #
 # Wiring: socat joins two pseudo-terminals a and b; lrzsz runs behind a second socat with
 # EXEC, so that its standard input and output are not a terminal (its flushes then drop
@@ -15,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${1:-8}
+runs=${2:-3}
 cli=$PWD/${BUILD:-build}/bin/xmodem-cli
 [ -x "$cli" ] || { echo "build first: tools/build.sh build"; exit 1; }
 work=$(mktemp -d)
@@ -68,28 +70,36 @@ mbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f", b / 1e6 / (ns / 1e
 ratio() { awk -v ours="$1" -v ref="$2" 'BEGIN { printf "%.2f", ref / ours }'; }
 
 declare -A ns
-for mode in xmodem 1k; do
-  if [ "$mode" = xmodem ]; then rxopt="-b"; sxopt=""; else rxopt="-c -b"; sxopt="-k"; fi
-  # Our sender purges its port as it starts, so it listens before rx asks.
-  ns[$mode,ours_to_rx]=$(run "$cli send --port $work/a in.bin" "lrzsz_on b 'rx $rxopt out.bin'" sender)
-  check out.bin
-  ns[$mode,sx_to_ours]=$(run "lrzsz_on a 'sx $sxopt in.bin'" "$cli receive --port $work/b --protocol $mode out.bin" sender)
-  check out.bin
-  ns[$mode,sx_to_rx]=$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)
+# Appends one run's nanoseconds to the figures of `key`.
+record() { ns[$1]="${ns[$1]:-} $2"; }
+median() { tr ' ' '\n' <<<"${ns[$1]}" | grep . | sort -n | sed -n "$(( (runs + 1) / 2 ))p"; }
+
+for _ in $(seq "$runs"); do
+  for mode in xmodem 1k; do
+    if [ "$mode" = xmodem ]; then rxopt="-b"; sxopt=""; else rxopt="-c -b"; sxopt="-k"; fi
+    # Our sender purges its port as it starts, so it listens before rx asks.
+    record "$mode,ours_to_rx" "$(run "$cli send --port $work/a in.bin" "lrzsz_on b 'rx $rxopt out.bin'" sender)"
+    check out.bin
+    record "$mode,sx_to_ours" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "$cli receive --port $work/b --protocol $mode out.bin" sender)"
+    check out.bin
+    record "$mode,sx_to_rx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)"
+    check out.bin
+  done
+  # A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a
+  # block to its user-interface thread: the whole file here.
+  record g,ours_to_ours "$(run "$cli send --port $work/a in.bin" "$cli receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)"
   check out.bin
 done
-# A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a block
-# to its user-interface thread: the whole file here.
-ns[g,ours_to_ours]=$(run "$cli send --port $work/a in.bin" "$cli receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)
-check out.bin
+declare -A med
+for key in "${!ns[@]}"; do med[$key]=$(median "$key"); done
 
-printf '%s MiB over a pseudo-terminal pair, MB/s (ratio = ours / lrzsz sx to rx)\n' "$mib"
+printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs (ratio = ours / lrzsz sx to rx)\n' "$mib" "$runs"
 printf '%-8s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" ratio ratio
 for mode in xmodem 1k; do
-  printf '%-8s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${ns[$mode,ours_to_rx]}")" "$(mbps "${ns[$mode,sx_to_ours]}")" \
-    "$(mbps "${ns[$mode,sx_to_rx]}")" "$(ratio "${ns[$mode,ours_to_rx]}" "${ns[$mode,sx_to_rx]}")" \
-    "$(ratio "${ns[$mode,sx_to_ours]}" "${ns[$mode,sx_to_rx]}")"
+  printf '%-8s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${med[$mode,ours_to_rx]}")" "$(mbps "${med[$mode,sx_to_ours]}")" \
+    "$(mbps "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,ours_to_rx]}" "${med[$mode,sx_to_rx]}")" \
+    "$(ratio "${med[$mode,sx_to_ours]}" "${med[$mode,sx_to_rx]}")"
 done
 printf '%-8s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio
-printf '%-8s %14s %14s %14s %8s\n' g "$(mbps "${ns[g,ours_to_ours]}")" "" "$(mbps "${ns[1k,sx_to_rx]}")" \
-  "$(ratio "${ns[g,ours_to_ours]}" "${ns[1k,sx_to_rx]}")"
+printf '%-8s %14s %14s %14s %8s\n' g "$(mbps "${med[g,ours_to_ours]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
+  "$(ratio "${med[g,ours_to_ours]}" "${med[1k,sx_to_rx]}")"

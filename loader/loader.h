@@ -1,16 +1,67 @@
 #pragma once
-// The loader dialog: programs a board through its boot loader from a HEX file.
+// The loader dialog: programs a board through its boot loader in one action. It turns the
+// HEX file into an image with the converter (a child process the terminal waits for), resets
+// the board with a DTR pulse, sends a backslash and the image's size class letter, waits for
+// the boot loader's "C" in what the main window receives, and sends the image by XModem. Its
+// engine is parked on the dialog's own port object, never opened, between loads.
 
 #include <QDialog>
+#include <cstdint>
 
+#include "nerva_windows.h"
+#include "window/handler_guard.h"
+
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
+class TVaComm;
+class TVaXModem;
 
 class TfrmLoader : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmLoader(QWidget *parent = nullptr);
+    TfrmLoader(NervaWindows &windows, UserDialogs &dialogs);
+    ~TfrmLoader() override;
 
+    QLabel *Label1, *Label2;
     QLineEdit *txtLoadAddress;
     QLineEdit *txtFlashSize;
+    QPushButton *cmdOk;
     QLineEdit *txtXModemFileName;
+    QPushButton *cmdBrowse;
+    QPushButton *cmdCancel;
+    QLabel *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
+    TVaXModem *VaXModem2;
+    TVaComm *VaComm3;
+    QTimer *Timer1;
+
+    std::int32_t LoaderTicks = 0;
+    // The converter: flashimg beside the terminal's own executable.
+    QString converterPath;
+
+    // Starts `program` with `arguments`, its output going to the terminal's own, and waits for
+    // its end with no time-out; false when it could not be started.
+    bool runAndWait(const QString &program, const QStringList &arguments);
+    // The image file name after running the converter, or "nil" once a message was shown.
+    QString makeBinaryFile();
+
+public slots:
+    void cmdOkClick();
+    void cmdBrowseClick();
+    void cmdCancelClick();
+    void Timer1Timer();
+    void VaXModem2FileInfo(int Size);
+    void VaXModem2PacketEvent(int Packet, int ByteCount);
+    void VaXModem2TransferEnd();
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    void dtrPulse();
+
+    NervaWindows &windows_;
+    UserDialogs &dialogs_;
+    HandlerGuard guard_;
+    int browseFilterIndex_ = 2;
 };

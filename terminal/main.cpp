@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
     windows.AboutBox = aboutBox.get();
     auto frmXModem = std::make_unique<TfrmXModem>(windows, dialogs);
     windows.frmXModem = frmXModem.get();
-    auto frmLoader = std::make_unique<TfrmLoader>();
+    auto frmLoader = std::make_unique<TfrmLoader>(windows, dialogs);
     windows.frmLoader = frmLoader.get();
 
     QObject::connect(frmTerm.get(), &TfrmTerm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

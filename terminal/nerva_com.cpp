@@ -13,6 +13,7 @@
 #include "TextSet.h"
 #include "XModem.h"
 #include "about.h"
+#include "loader.h"
 #include "va_comm.h"
 #include "window/terminal_document.h"
 #include "window/terminal_view.h"
@@ -47,6 +48,9 @@ void TfrmTerm::connectHandlers() {
     guard_.connect(ToolButton6, &QToolButton::clicked, [this] { SendxClick(); });
     guard_.connect(Sendx, &QAction::triggered, [this] { SendxClick(); });
     guard_.connect(About1, &QAction::triggered, [this] { About1Click(); });
+    guard_.connect(BinaryConvertParams1, &QAction::triggered, [this] { BinaryConvertParams1Click(); });
+    guard_.connect(ToolButton11, &QToolButton::clicked, [this] { ToolButton11Click(); });
+    guard_.connect(ToolButton12, &QToolButton::clicked, [this] { ToolButton12Click(); });
 
     guard_.connect(spdConnect, &QToolButton::clicked, [this] { spdConnectClick(); });
     guard_.connect(cboPort, &QComboBox::activated, [this] { cboPortChange(); });
@@ -154,5 +158,16 @@ void TfrmTerm::SendxClick() {
     dialog->raise();
     dialog->activateWindow();
 }
+
+void TfrmTerm::BinaryConvertParams1Click() {
+    TfrmLoader *dialog = windows_.frmLoader;
+    const QRect me = frameGeometry();
+    dialog->move(me.left() + me.width() / 2, me.top() + me.height() / 4);
+    dialog->exec();
+}
+
+void TfrmTerm::ToolButton11Click() { BinaryConvertParams1Click(); }
+
+void TfrmTerm::ToolButton12Click() { windows_.frmLoader->cmdOkClick(); }
 
 void TfrmTerm::About1Click() { windows_.AboutBox->show(); }

@@ -101,6 +101,8 @@ public:
     void showRxText(const QByteArray &text);
     // The port's name at a position of the port box; empty for "<none>" or no such item.
     QString portNumberOf(int position) const;
+    // The window is closing: waits of the uploads and the loader end.
+    bool closing() const { return closing_; }
     // What the terminal holds, received text still waiting to be painted included.
     QByteArray terminalText();
 
@@ -137,6 +139,9 @@ public slots:
     void Timer1Timer();
     void SendBinary1Click();
     void ToolButton9Click();
+    void BinaryConvertParams1Click();
+    void ToolButton11Click();
+    void ToolButton12Click();
 
     void VaComm1RxChar();
     void mmoTermKeyPress(char &key);

@@ -15,12 +15,9 @@ void TVaProtocolThread::Start() {
 void TVaProtocolThread::Run() {
     Execute();
     Synchronize(&TVaProtocolThread::NotifyOwnerOfEnd);
-    {
-        std::lock_guard lock(handOverLock_);
-        ended_ = true;
-        handOverPosted_.notify_all();
-    }
-    QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
+    std::lock_guard lock(handOverLock_);
+    ended_ = true;
+    handOverPosted_.notify_all();
 }
 
 void TVaProtocolThread::Finish() {
@@ -44,7 +41,12 @@ void TVaProtocolThread::Execute() {
     StopWorker();
 }
 
-void TVaProtocolThread::NotifyOwnerOfEnd() { owner_->WorkerTerminated(); }
+void TVaProtocolThread::NotifyOwnerOfEnd() {
+    // Queued from here rather than from the worker thread, so that the call is made and freed
+    // on one thread, whenever the event loop gets to it.
+    QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
+    owner_->WorkerTerminated();
+}
 
 // --- receiving ---
 

@@ -56,8 +56,6 @@ protected:
     void OpenForWrite(const QString &name);
     void CloseFile();
     bool AtEndOfFile() const;
-    // True once the worker was stopped (its terminate mark): writes and OnError are off.
-    bool Stopped() const { return stopped_; }
     // True once an abort was asked for or the worker was stopped.
     bool Aborting() const { return abort_ || stopped_; }
 
@@ -81,7 +79,8 @@ private:
     void Execute();
     void DoError();
     void NotifyOwnerOfEnd();
-    // Invoked by name: the queued call then carries nothing that the worker allocated.
+    // Invoked by name, so that a queued call holds no functor of ours for the other thread
+    // to read (ThreadSanitizer cannot see the event queue's lock).
     Q_INVOKABLE void ServeHandOver();
     Q_INVOKABLE void Finish();
     void ServePending(std::unique_lock<std::mutex> &lock);
@@ -92,7 +91,7 @@ private:
     std::atomic<int> errorCount_{0};
     std::atomic<bool> abort_{false};
     std::atomic<bool> overflow_{false};
-    std::atomic<bool> stopped_{false};
+    std::atomic<bool> stopped_{false}; // the terminate mark: writes and OnError are off
     xmodem::WakeEvent wakeUp_;
     TVaProtocol *const owner_;
 

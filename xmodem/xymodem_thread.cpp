@@ -97,15 +97,20 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             CancelTransfer();
             Fail(-3);
         }
-        quint8 frame[1029];
-        frame[0] = size == 128 ? SOH : STX;
+        WriteByte(size == 128 ? SOH : STX);
         const quint8 wrapped = quint8(number);
-        frame[1] = wrapped; frame[2] = quint8(255 - wrapped);
-        std::copy(block_, block_ + size, frame + 3);
-        int n = 3 + size;
-        if (mode == NAK) { frame[n++] = checksum8(block_, size); }
-        else { const quint16 crc = crc16(block_, size); frame[n++] = quint8(crc >> 8); frame[n++] = quint8(crc & 0xFF); }
-        WriteData(frame, n);
+        WriteByte(wrapped);
+        WriteByte(quint8(255 - wrapped));
+        if (mode == NAK) {
+            const quint8 sum = checksum8(block_, size);
+            WriteData(block_, size);
+            WriteByte(sum);
+        } else {
+            const quint16 crc = crc16(block_, size);
+            WriteData(block_, size);
+            WriteByte(quint8(crc >> 8));
+            WriteByte(quint8(crc & 0xFF));
+        }
         if (mode == RequestStreaming) {
             if (PeekByte() == CAN)
                 Fail(-4);

@@ -27,7 +27,7 @@ Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings) {
     windows_.AboutBox = about_.get();
     xmodem_ = std::make_unique<TfrmXModem>(windows_, dialogs);
     windows_.frmXModem = xmodem_.get();
-    loader_ = std::make_unique<TfrmLoader>();
+    loader_ = std::make_unique<TfrmLoader>(windows_, dialogs);
     windows_.frmLoader = loader_.get();
 }
 
