@@ -16,9 +16,9 @@
 
 #include "TextSet.h"
 #include "XModem.h"
-#include "about.h"
 #include "loader.h"
 #include "nerva_com.h"
+#include "program_windows.h"
 #include "pty_pair.h"
 #include "va_comm.h"
 #include "window/user_dialogs.h"
@@ -52,19 +52,9 @@ int main(int argc, char **argv) {
     const QByteArray flood = floodText(qsizetype(mib) * 1024 * 1024 - marker.size()) + marker;
 
     QtUserDialogs dialogs;
-    NervaWindows windows;
     const QTemporaryDir settingsDir;
-    windows.settingsFile = settingsDir.filePath(QStringLiteral("nerva-com-33.ini"));
-    TfrmTerm term(windows, dialogs, comm::makeSerialPortDevice);
-    windows.frmTerm = &term;
-    TfrmTransfer transfer(windows, dialogs);
-    windows.frmTransfer = &transfer;
-    TAboutBox about;
-    windows.AboutBox = &about;
-    TfrmXModem xmodem(windows, dialogs);
-    windows.frmXModem = &xmodem;
-    TfrmLoader loader(windows, dialogs);
-    windows.frmLoader = &loader;
+    ProgramWindows windows(dialogs, settingsDir.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice);
+    TfrmTerm &term = windows.term();
     term.show();
 
     testsupport::PtyPair pty;

@@ -14,9 +14,9 @@
 
 #include "TextSet.h"
 #include "XModem.h"
-#include "about.h"
 #include "loader.h"
 #include "nerva_com.h"
+#include "program_windows.h"
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
@@ -49,20 +49,10 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     QtUserDialogs dialogs;
-    NervaWindows windows;
-    windows.settingsFile = dir.filePath(QStringLiteral("nerva-com-33.ini"));
-    TfrmTerm term(windows, dialogs, comm::makeSerialPortDevice);
-    windows.frmTerm = &term;
-    TfrmTransfer transfer(windows, dialogs);
-    windows.frmTransfer = &transfer;
-    TAboutBox about;
-    windows.AboutBox = &about;
-    TfrmXModem xmodem(windows, dialogs);
-    windows.frmXModem = &xmodem;
-    TfrmLoader loader(windows, dialogs);
-    windows.frmLoader = &loader;
-    transfer.chkEolChar->setChecked(false);
-    transfer.chkEolDel->setChecked(false);
+    ProgramWindows windows(dialogs, dir.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice);
+    TfrmTerm &term = windows.term();
+    windows.transfer().chkEolChar->setChecked(false);
+    windows.transfer().chkEolDel->setChecked(false);
 
     testsupport::PtyPair pty;
     term.VaComm1->SetPortName(pty.devicePath());

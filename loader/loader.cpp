@@ -10,34 +10,15 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "window/design_font.h"
 #include "VaProtocol.h"
 #include "image_file_name.h"
 #include "nerva_com.h"
 #include "va_comm.h"
+#include "window/placed_controls.h"
 #include "window/message_wait.h"
 
 namespace {
-QLabel *label(QWidget *parent, const QString &text, int x, int y, int w = 0, int h = 0) {
-    auto *l = new QLabel(text, parent);
-    l->move(x, y);
-    if (w > 0)
-        l->resize(w, h);
-    return l;
-}
-
-QLineEdit *edit(QWidget *parent, const QString &text, int x, int y, int w, int h) {
-    auto *e = new QLineEdit(text, parent);
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, int x, int y) {
-    auto *b = new QPushButton(caption, parent);
-    b->setGeometry(x, y, 75, 25);
-    b->setAutoDefault(false);
-    return b;
-}
-
 constexpr int kPauseTicks = 20;   // after the request, before the board's answer counts
 constexpr int kAnswerTicks = 300; // the boot loader's "C" must come within these
 } // namespace
@@ -65,24 +46,25 @@ TfrmLoader::~TfrmLoader() {
 
 void TfrmLoader::buildLayout() {
     setWindowTitle(QStringLiteral("Loader"));
+    setFont(designFont());
     resize(349, 213);
-    Label1 = label(this, QStringLiteral("This loader is designed to create a binary file from a hex file and then"), 9, 8, 322, 13);
-    Label2 = label(this, QStringLiteral("download to Nerva700 using the 1.1 Boot Loader"), 9, 23, 218, 13);
+    Label1 = placedLabel(this, QStringLiteral("This loader is designed to create a binary file from a hex file and then"), 9, 8);
+    Label2 = placedLabel(this, QStringLiteral("download to Nerva700 using the 1.1 Boot Loader"), 9, 23);
     // Created in tab order.
-    txtLoadAddress = edit(this, QStringLiteral("1d008000"), 8, 88, 73, 21);
-    txtFlashSize = edit(this, QStringLiteral("512"), 96, 88, 73, 21);
-    cmdOk = button(this, QStringLiteral("Send"), 256, 145);
-    txtXModemFileName = edit(this, QStringLiteral("hex file"), 8, 43, 321, 21);
-    cmdBrowse = button(this, QStringLiteral("Browse"), 254, 70);
-    cmdCancel = button(this, QStringLiteral("Cancel"), 173, 145);
-    label(this, QStringLiteral("Load Address"), 8, 72);
-    label(this, QStringLiteral("Flash Size K"), 96, 72);
-    Label3 = label(this, QStringLiteral("Packet"), 11, 117);
-    Label4 = label(this, QStringLiteral("0"), 54, 117, 30, 13);
-    Label5 = label(this, QStringLiteral("Count"), 88, 117);
-    Label6 = label(this, QStringLiteral("0"), 128, 117, 30, 13);
-    Label7 = label(this, QStringLiteral("File Size"), 160, 117);
-    Label8 = label(this, QStringLiteral("0"), 208, 117, 60, 13);
+    txtLoadAddress = placedEdit(this, 8, 88, 73, 21, QStringLiteral("1d008000"));
+    txtFlashSize = placedEdit(this, 96, 88, 73, 21, QStringLiteral("512"));
+    cmdOk = placedButton(this, QStringLiteral("Send"), 256, 145, 75, 25);
+    txtXModemFileName = placedEdit(this, 8, 43, 321, 21, QStringLiteral("hex file"));
+    cmdBrowse = placedButton(this, QStringLiteral("Browse"), 254, 70, 75, 25);
+    cmdCancel = placedButton(this, QStringLiteral("Cancel"), 173, 145, 75, 25);
+    placedLabel(this, QStringLiteral("Load Address"), 8, 72);
+    placedLabel(this, QStringLiteral("Flash Size K"), 96, 72);
+    Label3 = placedLabel(this, QStringLiteral("Packet"), 11, 117);
+    Label4 = placedLabel(this, QStringLiteral("0"), 54, 117);
+    Label5 = placedLabel(this, QStringLiteral("Count"), 88, 117);
+    Label6 = placedLabel(this, QStringLiteral("0"), 128, 117);
+    Label7 = placedLabel(this, QStringLiteral("File Size"), 160, 117);
+    Label8 = placedLabel(this, QStringLiteral("0"), 208, 117);
 }
 
 void TfrmLoader::connectHandlers() {
@@ -186,11 +168,11 @@ void TfrmLoader::cmdCancelClick() {
 
 void TfrmLoader::Timer1Timer() { ++LoaderTicks; }
 
-void TfrmLoader::VaXModem2FileInfo(int Size) { Label8->setText(QString::number(Size)); }
+void TfrmLoader::VaXModem2FileInfo(int Size) { setLabelText(Label8, QString::number(Size)); }
 
 void TfrmLoader::VaXModem2PacketEvent(int Packet, int ByteCount) {
-    Label4->setText(QString::number(Packet));
-    Label6->setText(QString::number(ByteCount));
+    setLabelText(Label4, QString::number(Packet));
+    setLabelText(Label6, QString::number(ByteCount));
 }
 
 void TfrmLoader::VaXModem2TransferEnd() {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "nerva_com.h"
+#include "window/design_font.h"
 #include "window/terminal_view.h"
 #include "window/tool_icons.h"
 
@@ -64,7 +65,7 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption, bool ch
 void TfrmTerm::buildLayout() {
     setWindowTitle(QStringLiteral("Nerva-Com"));
     setWindowIcon(programIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(designFont());
     move(550, 469);
     resize(574, 446);
 

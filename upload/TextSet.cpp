@@ -8,27 +8,11 @@
 #include <array>
 #include <variant>
 
+#include "window/design_font.h"
 #include "ini_file.h"
+#include "window/placed_controls.h"
 
 namespace {
-QCheckBox *checkBox(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
-    auto *c = new QCheckBox(caption, parent);
-    c->setGeometry(x, y, w, h);
-    return c;
-}
-
-QLineEdit *edit(QWidget *parent, int x, int y, int w = 57, int h = 21) {
-    auto *e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QLabel *label(QWidget *parent, const QString &text, int x, int y) {
-    auto *l = new QLabel(text, parent);
-    l->move(x, y);
-    return l;
-}
-
 QFrame *panel(QWidget *parent, int x, int y, int w, int h) {
     auto *p = new QFrame(parent);
     p->setGeometry(x, y, w, h);
@@ -40,6 +24,7 @@ QFrame *panel(QWidget *parent, int x, int y, int w, int h) {
 TfrmTransfer::TfrmTransfer(NervaWindows &windows, UserDialogs &dialogs)
     : windows_(windows), guard_(dialogs, this) {
     setWindowTitle(QStringLiteral("Text Transfer Settings"));
+    setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(299, 438);
@@ -47,46 +32,46 @@ TfrmTransfer::TfrmTransfer(NervaWindows &windows, UserDialogs &dialogs)
     // Created in tab order within each parent.
     GroupBox1 = new QGroupBox(QStringLiteral("End of line action"), this);
     GroupBox1->setGeometry(9, 2, 281, 143);
-    chkEolChar = checkBox(GroupBox1, QStringLiteral("End of line wait for Character"), 16, 24, 169, 17);
-    txtEolChar = edit(GroupBox1, 192, 24);
-    chkEolDel = checkBox(GroupBox1, QStringLiteral("End of line wait delay ms"), 16, 112, 161, 17);
-    txtEolDel = edit(GroupBox1, 192, 112);
-    txtEOPstr = edit(GroupBox1, 192, 83);
-    chkEOPstr = checkBox(GroupBox1, QStringLiteral("Loading end string"), 16, 83, 161, 17);
+    chkEolChar = placedCheckBox(GroupBox1, QStringLiteral("End of line wait for Character"), 16, 24, 169, 17);
+    txtEolChar = placedEdit(GroupBox1, 192, 24, 57, 21);
+    chkEolDel = placedCheckBox(GroupBox1, QStringLiteral("End of line wait delay ms"), 16, 112, 161, 17);
+    txtEolDel = placedEdit(GroupBox1, 192, 112, 57, 21);
+    txtEOPstr = placedEdit(GroupBox1, 192, 83, 57, 21);
+    chkEOPstr = placedCheckBox(GroupBox1, QStringLiteral("Loading end string"), 16, 83, 161, 17);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Text transfer automation"), this);
     GroupBox2->setGeometry(9, 235, 281, 164);
-    Label1 = label(GroupBox2, QStringLiteral("For this file"), 8, 36);
-    Label2 = label(GroupBox2, QStringLiteral("Send"), 88, 36);
-    Label3 = label(GroupBox2, QStringLiteral("Then wait for ms"), 168, 36);
-    txtFile1 = edit(GroupBox2, 8, 57);
-    txtSend1 = edit(GroupBox2, 80, 57);
-    txtWait1 = edit(GroupBox2, 168, 57);
-    txtFile2 = edit(GroupBox2, 8, 83);
-    txtSend2 = edit(GroupBox2, 80, 84);
-    txtWait2 = edit(GroupBox2, 168, 82);
-    txtFile3 = edit(GroupBox2, 8, 110);
-    txtSend3 = edit(GroupBox2, 80, 111);
-    txtWait3 = edit(GroupBox2, 168, 109);
-    txtSend4 = edit(GroupBox2, 80, 135);
-    txtFile4 = edit(GroupBox2, 8, 134);
-    txtWait4 = edit(GroupBox2, 168, 133);
-    chkXferOpt = checkBox(GroupBox2, QStringLiteral("Activate transfer options"), 8, 16, 153, 17);
+    Label1 = placedLabel(GroupBox2, QStringLiteral("For this file"), 8, 36);
+    Label2 = placedLabel(GroupBox2, QStringLiteral("Send"), 88, 36);
+    Label3 = placedLabel(GroupBox2, QStringLiteral("Then wait for ms"), 168, 36);
+    txtFile1 = placedEdit(GroupBox2, 8, 57, 57, 21);
+    txtSend1 = placedEdit(GroupBox2, 80, 57, 57, 21);
+    txtWait1 = placedEdit(GroupBox2, 168, 57, 57, 21);
+    txtFile2 = placedEdit(GroupBox2, 8, 83, 57, 21);
+    txtSend2 = placedEdit(GroupBox2, 80, 84, 57, 21);
+    txtWait2 = placedEdit(GroupBox2, 168, 82, 57, 21);
+    txtFile3 = placedEdit(GroupBox2, 8, 110, 57, 21);
+    txtSend3 = placedEdit(GroupBox2, 80, 111, 57, 21);
+    txtWait3 = placedEdit(GroupBox2, 168, 109, 57, 21);
+    txtSend4 = placedEdit(GroupBox2, 80, 135, 57, 21);
+    txtFile4 = placedEdit(GroupBox2, 8, 134, 57, 21);
+    txtWait4 = placedEdit(GroupBox2, 168, 133, 57, 21);
+    chkXferOpt = placedCheckBox(GroupBox2, QStringLiteral("Activate transfer options"), 8, 16, 153, 17);
 
     btnOk = new QPushButton(QStringLiteral("Ok"), this);
     btnOk->setGeometry(120, 403, 75, 28);
-    txtOnErrCH = edit(this, 200, 56);
-    chkOnError = checkBox(this, QStringLiteral("On error Character"), 24, 56, 161, 17);
+    txtOnErrCH = placedEdit(this, 200, 56, 57, 21);
+    chkOnError = placedCheckBox(this, QStringLiteral("On error Character"), 24, 56, 161, 17);
     chkOnError->setEnabled(false);
 
     Panel1 = panel(this, 8, 152, 281, 25);
-    chkAddCR = checkBox(Panel1, QStringLiteral("Add CR"), 17, 4, 72, 15);
-    chkAddLF = checkBox(Panel1, QStringLiteral("Add LF"), 96, 5, 73, 15);
-    chkLoadingEcho = checkBox(Panel1, QStringLiteral("Loading Echo"), 168, 5, 97, 15);
+    chkAddCR = placedCheckBox(Panel1, QStringLiteral("Add CR"), 17, 4, 72, 15);
+    chkAddLF = placedCheckBox(Panel1, QStringLiteral("Add LF"), 96, 5, 73, 15);
+    chkLoadingEcho = placedCheckBox(Panel1, QStringLiteral("Loading Echo"), 168, 5, 97, 15);
 
     Panel2 = panel(this, 8, 184, 281, 49);
-    Label4 = label(Panel2, QStringLiteral("Transfer Default Path"), 9, 4);
-    txtTransfer = edit(Panel2, 8, 20, 265, 21);
+    Label4 = placedLabel(Panel2, QStringLiteral("Transfer Default Path"), 9, 4);
+    txtTransfer = placedEdit(Panel2, 8, 20, 265, 21);
     txtTransfer->setToolTip(QStringLiteral("This path is added to the put filename transfer"));
 
     // The group boxes come first in the dialog's tab order, then Ok and the controls after it.

@@ -12,8 +12,9 @@
 //  - The worker thread (TVaXModemThread, one per transfer) runs the protocol: it takes bytes
 //    from its receive buffer, waiting at most Timeout ms at a time, writes to the port itself,
 //    and hands each event to the user-interface thread, blocking until the handlers have
-//    returned. Every ending goes through the worker's Fail(code); its last hand-over makes the
-//    registration inactive and emits OnTransferEnd(code), and then the worker deletes itself.
+//    returned (OnPacketEvent, once a block, only when a handler is connected). Every ending
+//    goes through the worker's Fail(code); its last hand-over makes the registration
+//    inactive and emits OnTransferEnd(code), and then the worker deletes itself.
 // Destroying the component during a transfer stops the worker and waits for it, serving its
 // hand-overs without emitting anything; a stopped worker writes nothing more.
 

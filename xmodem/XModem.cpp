@@ -10,38 +10,13 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "window/design_font.h"
 #include "VaProtocol.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-
-namespace {
-QLabel *label(QWidget *parent, const QString &text, int x, int y) {
-    auto *l = new QLabel(text, parent);
-    l->move(x, y);
-    return l;
-}
-
-QLineEdit *edit(QWidget *parent, int x, int y, int w, int h) {
-    auto *e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, h);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
-    auto *b = new QPushButton(caption, parent);
-    b->setGeometry(x, y, w, h);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QCheckBox *checkBox(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
-    auto *c = new QCheckBox(caption, parent);
-    c->setGeometry(x, y, w, h);
-    return c;
-}
-} // namespace
+#include "window/placed_controls.h"
 
 TfrmXModem::TfrmXModem(NervaWindows &windows, UserDialogs &dialogs)
     : windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
@@ -62,47 +37,46 @@ TfrmXModem::~TfrmXModem() {
 
 void TfrmXModem::buildLayout() {
     setWindowTitle(QStringLiteral("XModem Protocol Transfer"));
+    setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(387, 342);
 
     // Created in tab order: the log, then the buttons and fields as they are tabbed.
-    Label4 = label(this, QStringLiteral("Status:"), 16, 8);
+    Label4 = placedLabel(this, QStringLiteral("Status:"), 16, 8);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(16, 24, 345, 81);
     Memo1->setReadOnly(true);
     Memo1->setUndoRedoEnabled(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cmdXModemRecieve = button(this, QStringLiteral("Receive"), 204, 309, 75, 25);
-    cmdXModemAbort = button(this, QStringLiteral("Abort"), 26, 309, 74, 25);
-    cmdXModemSend = button(this, QStringLiteral("Send"), 294, 309, 75, 25);
-    Label5 = label(this, QStringLiteral("Filename"), 16, 110);
-    txtXModemFileName = edit(this, 16, 126, 268, 21);
-    Label7 = label(this, QStringLiteral("Protocol"), 16, 154);
+    cmdXModemRecieve = placedButton(this, QStringLiteral("Receive"), 204, 309, 75, 25);
+    cmdXModemAbort = placedButton(this, QStringLiteral("Abort"), 26, 309, 74, 25);
+    cmdXModemSend = placedButton(this, QStringLiteral("Send"), 294, 309, 75, 25);
+    Label5 = placedLabel(this, QStringLiteral("Filename"), 16, 110);
+    txtXModemFileName = placedEdit(this, 16, 126, 268, 21);
+    Label7 = placedLabel(this, QStringLiteral("Protocol"), 16, 154);
     cboXModemProtocol = new QComboBox(this);
     cboXModemProtocol->setGeometry(16, 170, 125, 21);
     cboXModemProtocol->addItems({QStringLiteral("XMODEM"), QStringLiteral("XMODEM-1K"), QStringLiteral("XMODEM-G")});
-    btnXModemBrowes = button(this, QStringLiteral("Browse"), 298, 125, 75, 25);
-    cmdOK = button(this, QStringLiteral("OK"), 112, 309, 75, 25);
-    Label12 = label(this, QStringLiteral("String to send on open"), 16, 230);
-    txtStringOnOpen = edit(this, 135, 230, 220, 21);
+    btnXModemBrowes = placedButton(this, QStringLiteral("Browse"), 298, 125, 75, 25);
+    cmdOK = placedButton(this, QStringLiteral("OK"), 112, 309, 75, 25);
+    Label12 = placedLabel(this, QStringLiteral("String to send on open"), 16, 230);
+    txtStringOnOpen = placedEdit(this, 135, 230, 220, 21);
     txtStringOnOpen->setToolTip(QStringLiteral("use #n for special charaters"));
-    chkOnOpen = checkBox(this, QString(), 360, 230, 20, 17);
-    Label13 = label(this, QStringLiteral("Strint to send on close"), 16, 262);
-    txtStringOnClose = edit(this, 135, 262, 220, 21);
+    chkOnOpen = placedCheckBox(this, QString(), 360, 230, 20, 17);
+    Label13 = placedLabel(this, QStringLiteral("Strint to send on close"), 16, 262);
+    txtStringOnClose = placedEdit(this, 135, 262, 220, 21);
     txtStringOnClose->setToolTip(QStringLiteral("use #n for special charaters"));
-    chkOnClose = checkBox(this, QString(), 360, 262, 20, 17);
-    chkOnComplete = checkBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
+    chkOnClose = placedCheckBox(this, QString(), 360, 262, 20, 17);
+    chkOnComplete = placedCheckBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
 
-    Label1 = label(this, QStringLiteral("Packet"), 160, 166);
-    Label2 = label(this, QStringLiteral("0"), 204, 166);
-    Label3 = label(this, QStringLiteral("Count"), 254, 166);
-    Label6 = label(this, QStringLiteral("0"), 298, 166);
-    Label9 = label(this, QStringLiteral("Filesize:"), 160, 186);
-    Label11 = label(this, QStringLiteral("-"), 216, 186);
-    Label8 = label(this, QStringLiteral("Filename: "), 16, 206);
-    Label10 = label(this, QStringLiteral("-"), 72, 206);
-    for (QLabel *value : {Label2, Label6, Label11, Label10})
-        value->setMinimumWidth(60);
+    Label1 = placedLabel(this, QStringLiteral("Packet"), 160, 166);
+    Label2 = placedLabel(this, QStringLiteral("0"), 204, 166);
+    Label3 = placedLabel(this, QStringLiteral("Count"), 254, 166);
+    Label6 = placedLabel(this, QStringLiteral("0"), 298, 166);
+    Label9 = placedLabel(this, QStringLiteral("Filesize:"), 160, 186);
+    Label11 = placedLabel(this, QStringLiteral("-"), 216, 186);
+    Label8 = placedLabel(this, QStringLiteral("Filename: "), 16, 206);
+    Label10 = placedLabel(this, QStringLiteral("-"), 72, 206);
 }
 
 void TfrmXModem::connectHandlers() {
@@ -169,10 +143,10 @@ void TfrmXModem::showEvent(QShowEvent *event) {
 }
 
 void TfrmXModem::FormActivate() {
-    Label10->clear();
-    Label11->clear();
-    Label2->setText(QStringLiteral("0"));
-    Label6->setText(QStringLiteral("0"));
+    setLabelText(Label10, QString());
+    setLabelText(Label11, QString());
+    setLabelText(Label2, QStringLiteral("0"));
+    setLabelText(Label6, QStringLiteral("0"));
     if (chkOnOpen->isChecked())
         windows_.frmTerm->writeToCom(expandSpecialChars(txtStringOnOpen->text().toLocal8Bit()));
 }
@@ -231,11 +205,11 @@ void TfrmXModem::VaXModem1TransferEnd(int ExitCode) {
 void TfrmXModem::VaXModem1Error(int ErrorCode) { log(QStringLiteral("Error: ") + QString::number(ErrorCode)); }
 
 void TfrmXModem::VaXModem1FileInit(const QString &Name, int Size) {
-    Label10->setText(Name);
-    Label11->setText(QString::number(Size));
+    setLabelText(Label10, Name);
+    setLabelText(Label11, QString::number(Size));
 }
 
 void TfrmXModem::VaXModem1PacketEvent(int Packet, int ByteCount) {
-    Label2->setText(QString::number(Packet));
-    Label6->setText(QString::number(ByteCount));
+    setLabelText(Label2, QString::number(Packet));
+    setLabelText(Label6, QString::number(ByteCount));
 }

@@ -1,9 +1,8 @@
 // The sending side against a scripted receiver over a pseudo-terminal: blocks, padding,
 // numbering, replies, the start request and the end of file, abort, and the file opening.
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "engine_rig.h"
@@ -254,7 +253,7 @@ void TestXModemSender::missingFileCancels() {
 void TestXModemSender::fileThatCannotBeWrittenIsSent_data() {
     QTest::addColumn<bool>("running");
     QTest::newRow("read-only file") << false;
-    // A running program cannot be opened for writing, not even by root.
+    // A running program cannot be opened for writing, not even by root: this test itself.
     QTest::newRow("a running program") << true;
 }
 
@@ -262,32 +261,26 @@ void TestXModemSender::fileThatCannotBeWrittenIsSent() {
     QFETCH(bool, running);
     EngineRig rig;
     QVERIFY(rig.isReady());
-    const QString file = rig.path(QStringLiteral("sleep"));
-    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), file));
-    QProcess program;
+    QString file = QCoreApplication::applicationFilePath();
     if (running) {
-        program.start(file, {QStringLiteral("60")});
-        QVERIFY(program.waitForStarted());
+        QFile probe(file);
+        QVERIFY(!probe.open(QIODevice::ReadWrite));
     } else {
+        file = rig.path(QStringLiteral("read-only.bin"));
+        QVERIFY(testsupport::writeFile(file, pattern(5000)));
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     }
-    QFile probe(file);
-    if (running)
-        QVERIFY(!probe.open(QIODevice::ReadWrite));
-    const QByteArray data = testsupport::readFile(file);
+    const QByteArray body = padded(testsupport::readFile(file), 1024);
 
     rig.start(TVaTransferMode::tmUpload, file);
-    rig.send("C");
-    const QByteArray body = padded(data, 1024);
-    for (qsizetype at = 0; at < body.size(); at += 1024) {
-        QCOMPARE(rig.read(1029), block(int(at / 1024 + 1), body.mid(at, 1024), 1024, Check::Crc));
-        rig.send(QByteArray(1, ACK));
-    }
-    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send("G"); // streamed, so that a large program goes quickly
+    const QByteArray stream = rig.read(body.size() / 1024 * 1029 + 1);
+    QCOMPARE(stream.size(), body.size() / 1024 * 1029 + 1);
+    for (qsizetype at = 0; at < body.size(); at += 1024)
+        QVERIFY(stream.mid(at / 1024 * 1029, 1029) == block(int(at / 1024 + 1), body.mid(at, 1024), 1024, Check::Crc));
+    QCOMPARE(stream.right(1), QByteArray(1, EOT));
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.waitForEnd(), 0);
-    program.kill();
-    program.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestXModemSender)

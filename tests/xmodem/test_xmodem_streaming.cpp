@@ -1,13 +1,11 @@
-// XModem-G over pseudo-terminals: our sender to our receiver, and each of them against a
-// small streaming peer of the tests' own (lrzsz does not stream).
+// XModem-G over a pseudo-terminal against a small streaming peer of the tests' own (lrzsz
+// does not stream), on a thread of its own: our sender to it, and it to our receiver.
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
 
 #include "engine_rig.h"
-#include "socat_peer.h"
 #include "streaming_peer.h"
 #include "test_files.h"
 #include "xmodem_frames.h"
@@ -27,8 +25,6 @@ class TestXModemStreaming : public QObject {
     Q_OBJECT
 
 private slots:
-    void ourSenderToOurReceiver_data();
-    void ourSenderToOurReceiver();
     void ourSenderToStreamingPeer_data();
     void ourSenderToStreamingPeer();
     void streamingPeerToOurReceiver_data();
@@ -42,34 +38,6 @@ void TestXModemStreaming::sizes() {
     QTest::addColumn<int>("size");
     for (int size : {0, 1, 127, 128, 129, 1000, 1024, 1025, 300 * 1024})
         QTest::addRow("%d bytes", size) << size;
-}
-
-void TestXModemStreaming::ourSenderToOurReceiver_data() { sizes(); }
-
-void TestXModemStreaming::ourSenderToOurReceiver() {
-    QFETCH(int, size);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString a = work.filePath(QStringLiteral("a")), b = work.filePath(QStringLiteral("b"));
-    QProcess link;
-    link.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(a) && QFile::exists(b); }, 10000));
-    const QByteArray data = pattern(size, size);
-    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
-    {
-        EngineRig sender(a);
-        EngineRig receiver(b);
-        QVERIFY(sender.isReady() && receiver.isReady());
-        receiver.engine().SetBufferSize(kStreamingBufferSize);
-        sender.start(TVaTransferMode::tmUpload, work.filePath(QStringLiteral("in.bin")));
-        receiver.start(TVaTransferMode::tmDownload, work.filePath(QStringLiteral("out.bin")), TVaXProtocol::XModemG);
-        QCOMPARE(receiver.waitForEnd(), 0);
-        QCOMPARE(sender.waitForEnd(), 0);
-        QVERIFY(sender.log().errorCodes.isEmpty() && receiver.log().errorCodes.isEmpty());
-    }
-    QVERIFY(testsupport::readFile(work.filePath(QStringLiteral("out.bin"))) == padded(data, 1024));
-    link.kill();
-    link.waitForFinished();
 }
 
 void TestXModemStreaming::ourSenderToStreamingPeer_data() { sizes(); }

@@ -1,6 +1,8 @@
 #include "fake_device.h"
 
 #include <QObject>
+#include <algorithm>
+#include <cstring>
 
 namespace fakecomm {
 
@@ -19,6 +21,8 @@ public:
         line_.open_ = true;
         line_.path_ = path;
         line_.held_.clear();
+        line_.incoming_.clear();
+        ++line_.opens_;
         return {};
     }
     int applySettings(const comm::LineSettings &settings) override {
@@ -28,14 +32,20 @@ public:
         line_.settings_ = settings;
         return 0;
     }
-    int setDtr(bool on) override { return setLine(line_.dtr_, on); }
-    int setRts(bool on) override { return setLine(line_.rts_, on); }
+    int setDtr(bool on) override { return setLine(ModemLine::Dtr, line_.dtr_, on); }
+    int setRts(bool on) override { return setLine(ModemLine::Rts, line_.rts_, on); }
     int readCts(bool &on) override {
         std::lock_guard lock(line_.mutex_);
         on = line_.cts_;
         return line_.lineError_;
     }
-    qint64 read(char *, qint64) override { return 0; }
+    qint64 read(char *data, qint64 maxSize) override {
+        std::lock_guard lock(line_.mutex_);
+        const qint64 n = std::min<qint64>(maxSize, line_.incoming_.size());
+        std::memcpy(data, line_.incoming_.constData(), size_t(n));
+        line_.incoming_.remove(0, n);
+        return n;
+    }
     void write(const char *data, qint64 size) override {
         std::lock_guard lock(line_.mutex_);
         (line_.stalled_ ? line_.held_ : line_.written_).append(data, size);
@@ -47,6 +57,7 @@ public:
     int purge() override {
         std::lock_guard lock(line_.mutex_);
         line_.held_.clear();
+        line_.incoming_.clear();
         ++line_.purges_;
         return 0;
     }
@@ -57,6 +68,7 @@ public:
             line_.device_ = nullptr;
             line_.open_ = false;
             line_.held_.clear();
+            line_.incoming_.clear();
         }
     }
 
@@ -70,12 +82,16 @@ public:
         }
         listener_->deviceBytesWritten();
     }
+    // Posted by the line when bytes arrive, like sendHeld.
+    Q_INVOKABLE void announceIncoming() { listener_->deviceReadyRead(); }
 
 private:
-    int setLine(bool &level, bool on) {
+    int setLine(ModemLine which, bool &level, bool on) {
         std::lock_guard lock(line_.mutex_);
-        if (line_.lineError_ == 0)
+        if (line_.lineError_ == 0) {
             level = on;
+            line_.lineChanges_.push_back({which, on, std::chrono::steady_clock::now()});
+        }
         return line_.lineError_;
     }
 
@@ -123,6 +139,21 @@ int FakeLine::purges() const {
     return purges_;
 }
 
+int FakeLine::opens() const {
+    std::lock_guard lock(mutex_);
+    return opens_;
+}
+
+std::vector<LineChange> FakeLine::lineChanges() const {
+    std::lock_guard lock(mutex_);
+    return lineChanges_;
+}
+
+void FakeLine::clearLineChanges() {
+    std::lock_guard lock(mutex_);
+    lineChanges_.clear();
+}
+
 void FakeLine::setCts(bool on) {
     std::lock_guard lock(mutex_);
     cts_ = on;
@@ -154,6 +185,15 @@ void FakeLine::releaseWriter() {
     stalled_ = false;
     if (device_)
         QMetaObject::invokeMethod(device_, "sendHeld", Qt::QueuedConnection);
+}
+
+void FakeLine::receive(const QByteArray &bytes) {
+    std::lock_guard lock(mutex_);
+    if (!device_)
+        return;
+    // Copied, not shared: the device takes them apart on its own thread.
+    incoming_.append(bytes.constData(), bytes.size());
+    QMetaObject::invokeMethod(device_, "announceIncoming", Qt::QueuedConnection);
 }
 
 } // namespace fakecomm

@@ -1,0 +1,24 @@
+#include "program_windows.h"
+
+#include "TextSet.h"
+#include "XModem.h"
+#include "about.h"
+#include "loader.h"
+#include "nerva_com.h"
+
+ProgramWindows::ProgramWindows(UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice) {
+    windows_.settingsFile = settingsFile;
+    windows_.frmTerm = new TfrmTerm(windows_, dialogs, std::move(makeDevice));
+    windows_.frmTransfer = new TfrmTransfer(windows_, dialogs);
+    windows_.AboutBox = new TAboutBox;
+    windows_.frmXModem = new TfrmXModem(windows_, dialogs);
+    windows_.frmLoader = new TfrmLoader(windows_, dialogs);
+}
+
+ProgramWindows::~ProgramWindows() {
+    delete windows_.frmLoader;
+    delete windows_.frmXModem;
+    delete windows_.AboutBox;
+    delete windows_.frmTransfer;
+    delete windows_.frmTerm;
+}
