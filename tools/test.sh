@@ -19,8 +19,9 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asa
 
 tools/build.sh build-tsan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=thread
 # Tests start peers (lrzsz, socat, the virtual board) as child processes; a child of a
-# threaded process is allowed to run until it execs.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
+# threaded process is allowed to run until it execs. Qt is not built for the checker: what
+# its own code does inside (its pooled painting threads among it) is left out.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp" \
   run_ctest build-tsan -L threaded
 
 TARGET=fuzzers tools/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DNERVATERM_FUZZ=ON \
