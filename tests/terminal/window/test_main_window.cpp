@@ -15,6 +15,8 @@
 
 #include "nerva_com.h"
 #include "pty_pair.h"
+#include "TextSet.h"
+#include "XModem.h"
 #include "va_comm.h"
 #include "window/terminal_view.h"
 #include "window_fixture.h"
@@ -52,6 +54,7 @@ private slots:
     void typingEditsLocallyWhileClosed();
     void receivedTextShown();
     void vanishingPortReportedOnce();
+    void dialogsPlacedByTheMainWindow();
 };
 
 void TestMainWindow::startUpState() {
@@ -220,6 +223,26 @@ void TestMainWindow::vanishingPortReportedOnce() {
     QVERIFY(w.dialogs.errors.first().startsWith("Read error ("));
     t.spdConnect->click(); // closes
     QVERIFY(!t.VaComm1->Active());
+}
+
+void TestMainWindow::dialogsPlacedByTheMainWindow() {
+    Windows w;
+    TfrmTerm &t = w.term();
+    QVERIFY(w.showAndActivate());
+    t.move(100, 80);
+    const QRect me = t.frameGeometry();
+    for (int opening = 0; opening < 2; ++opening) { // also when the user has moved it meanwhile
+        t.Settings1Click();
+        QCOMPARE(w.transfer().frameGeometry().topLeft(), QPoint(me.left() + me.width() / 2, me.top() + me.height() / 4));
+        w.transfer().move(5, 5);
+    }
+    // The XModem dialog is centred the first time, then put 50 pixels in from the main window.
+    emit t.Sendx->triggered();
+    const QPoint centred = w.xmodem().pos();
+    w.xmodem().hide();
+    emit t.Sendx->triggered();
+    QCOMPARE(w.xmodem().frameGeometry().topLeft(), me.topLeft() + QPoint(50, 50));
+    QVERIFY(centred != w.xmodem().pos());
 }
 
 QTEST_MAIN(TestMainWindow)
