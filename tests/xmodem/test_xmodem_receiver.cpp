@@ -51,6 +51,16 @@ private slots:
     void abortSendsTheCancelPair();
 };
 
+namespace {
+// A receiving engine on the rig that has sent its start request, once.
+bool startReceiving(EngineRig &rig, const QString &file, TVaXProtocol protocol) {
+    if (!rig.isReady())
+        return false;
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    return rig.read(1) == QByteArray(1, requestOf(protocol));
+}
+} // namespace
+
 void TestXModemReceiver::endOfFileRightAfterTheRequest_data() {
     QTest::addColumn<TVaXProtocol>("protocol");
     QTest::newRow("XModem asks with NAK") << TVaXProtocol::XModem;
@@ -61,10 +71,8 @@ void TestXModemReceiver::endOfFileRightAfterTheRequest_data() {
 void TestXModemReceiver::endOfFileRightAfterTheRequest() {
     QFETCH(TVaXProtocol, protocol);
     EngineRig rig;
-    QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
-    rig.start(TVaTransferMode::tmDownload, file, protocol);
-    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QVERIFY(startReceiving(rig, file, protocol));
     QCOMPARE(rig.readQuiet(), QByteArray()); // sent once only
     rig.send(QByteArray(1, EOT));
     QCOMPARE(rig.read(1), kAck);
@@ -82,11 +90,9 @@ void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole_data() {
 void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole() {
     QFETCH(TVaXProtocol, protocol);
     EngineRig rig;
-    QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
     const QList<int> sizes{1024, 128, 1024, 128};
-    rig.start(TVaTransferMode::tmDownload, file, protocol);
-    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QVERIFY(startReceiving(rig, file, protocol));
     QByteArray expected;
     for (int n = 1; n <= sizes.size(); ++n) {
         // A short last piece, padded as lrzsz pads.
@@ -114,10 +120,8 @@ void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried_data() {
 void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried() {
     QFETCH(TVaXProtocol, protocol);
     EngineRig rig;
-    QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
-    rig.start(TVaTransferMode::tmDownload, file, protocol);
-    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QVERIFY(startReceiving(rig, file, protocol));
     const QByteArray frame = block(1, pattern(128), 128, checkOf(protocol));
     rig.send(corrupted(frame));
     QCOMPARE(rig.read(1), QByteArray(1, NAK));
@@ -220,10 +224,8 @@ void TestXModemReceiver::unexpectedBlockNumberCancels() {
     QFETCH(TVaXProtocol, protocol);
     QFETCH(int, number);
     EngineRig rig;
-    QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
-    rig.start(TVaTransferMode::tmDownload, file, protocol);
-    QCOMPARE(rig.read(1), QByteArray(1, requestOf(protocol)));
+    QVERIFY(startReceiving(rig, file, protocol));
     rig.send(block(1, pattern(1024), 1024, Check::Crc));
     if (protocol != TVaXProtocol::XModemG)
         QCOMPARE(rig.read(1), kAck);
