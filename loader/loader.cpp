@@ -103,14 +103,6 @@ QString TfrmLoader::makeBinaryFile() {
     return imageFile;
 }
 
-void TfrmLoader::dtrPulse() {
-    TfrmTerm &term = *windows_.frmTerm;
-    const bool resting = term.DTRlow1->isChecked();
-    term.VaComm1->SetDTR(!resting);
-    QThread::msleep(100);
-    term.VaComm1->SetDTR(resting);
-}
-
 void TfrmLoader::cmdOkClick() {
     const QString image = makeBinaryFile();
     if (image == QLatin1String("nil"))
@@ -126,7 +118,7 @@ void TfrmLoader::cmdOkClick() {
     const char letter = sizeClassLetter(imageFile.size());
     imageFile.close();
 
-    dtrPulse();
+    term.pulseDtr(100);
     term.VaComm1->WriteText(QByteArrayLiteral("\\"));
     QThread::msleep(10);
     term.VaComm1->WriteChar(letter);

@@ -58,7 +58,6 @@ public slots:
 private:
     void buildLayout();
     void connectHandlers();
-    void dtrPulse();
 
     NervaWindows &windows_;
     UserDialogs &dialogs_;

@@ -141,10 +141,14 @@ void TfrmTerm::resizeEvent(QResizeEvent *event) {
     guard_.run([this] { FormResize(); });
 }
 
-void TfrmTerm::Settings1Click() {
-    TfrmTransfer *dialog = windows_.frmTransfer;
+void TfrmTerm::placeBeside(QWidget *dialog) const {
     const QRect me = frameGeometry();
     dialog->move(me.left() + me.width() / 2, me.top() + me.height() / 4);
+}
+
+void TfrmTerm::Settings1Click() {
+    TfrmTransfer *dialog = windows_.frmTransfer;
+    placeBeside(dialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -161,8 +165,7 @@ void TfrmTerm::SendxClick() {
 
 void TfrmTerm::BinaryConvertParams1Click() {
     TfrmLoader *dialog = windows_.frmLoader;
-    const QRect me = frameGeometry();
-    dialog->move(me.left() + me.width() / 2, me.top() + me.height() / 4);
+    placeBeside(dialog);
     dialog->exec();
 }
 

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "comm_device.h"
@@ -101,6 +102,9 @@ public:
     void showRxText(const QByteArray &text);
     // The port's name at a position of the port box; empty for "<none>" or no such item.
     QString portNumberOf(int position) const;
+    // DTR the other way round from the "&DTR low" mark for `ms`, blocking, then back: the
+    // board's reset, given by Reset and by the loader. `onPulse` runs once the pulse began.
+    void pulseDtr(int ms, const std::function<void()> &onPulse = {});
     // The window is closing: waits of the uploads and the loader end.
     bool closing() const { return closing_; }
     // What the terminal holds, received text still waiting to be painted included.
@@ -166,6 +170,8 @@ private:
     // A check item whose mark only its handler changes.
     void connectCheckItem(QAction *item, void (TfrmTerm::*handler)());
     void applyStopBits();
+    // Where the text transfer and loader dialogs open: half the window's width in, a quarter down.
+    void placeBeside(QWidget *dialog) const;
     // The per-file-type command and its wait before a text upload; false: the port is closed.
     bool sendFileCommand();
     // Cancel was given, or the main window is closing: an upload's waits end.

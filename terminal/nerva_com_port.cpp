@@ -139,13 +139,20 @@ void TfrmTerm::DTRlow1Click() {
     VaComm1->SetDTR(DTRlow1->isChecked());
 }
 
+void TfrmTerm::pulseDtr(int ms, const std::function<void()> &onPulse) {
+    VaComm1->SetDTR(!DTRlow1->isChecked());
+    if (onPulse)
+        onPulse();
+    QThread::msleep(ms); // the board sees the pulse; nothing else is handled meanwhile
+    VaComm1->SetDTR(DTRlow1->isChecked());
+}
+
 void TfrmTerm::Reset1Click() {
     const QColor background = terminalBackground();
-    VaComm1->SetDTR(!DTRlow1->isChecked());
-    setTerminalBackground(Qt::black);
-    repaint();
-    QThread::msleep(200); // the board sees the pulse; nothing else is handled meanwhile
-    VaComm1->SetDTR(DTRlow1->isChecked());
+    pulseDtr(200, [this] {
+        setTerminalBackground(Qt::black);
+        repaint();
+    });
     setTerminalBackground(background);
     mmoTerm->setFocus();
 }

@@ -157,12 +157,15 @@ void TfrmTransfer::btnOkClick() {
     hide();
 }
 
-QList<QLineEdit *> TfrmTransfer::rowEdits() const {
-    return {txtFile1, txtSend1, txtWait1, txtFile2, txtSend2, txtWait2,
-            txtFile3, txtSend3, txtWait3, txtFile4, txtSend4, txtWait4};
+std::array<TfrmTransfer::TransferRow, 4> TfrmTransfer::transferRows() const {
+    return {{{txtFile1, txtSend1, txtWait1},
+             {txtFile2, txtSend2, txtWait2},
+             {txtFile3, txtSend3, txtWait3},
+             {txtFile4, txtSend4, txtWait4}}};
 }
 
 void TfrmTransfer::chkXferOptClick() {
-    for (QLineEdit *e : rowEdits())
-        e->setEnabled(chkXferOpt->isChecked());
+    for (const TransferRow &row : transferRows())
+        for (QLineEdit *e : {row.file, row.send, row.wait})
+            e->setEnabled(chkXferOpt->isChecked());
 }

@@ -4,6 +4,7 @@
 // modeless; it is only shown and hidden, never destroyed before the program ends.
 
 #include <QDialog>
+#include <array>
 
 #include "nerva_windows.h"
 #include "window/handler_guard.h"
@@ -47,6 +48,12 @@ public:
     QLabel *Label4;
     QLineEdit *txtTransfer;
 
+    // The four rows of the per-file-type table: pattern, command, wait.
+    struct TransferRow {
+        QLineEdit *file, *send, *wait;
+    };
+    std::array<TransferRow, 4> transferRows() const;
+
     // Its section of the settings file, Transfer.
     void getSettings();
     void WriteSettings();
@@ -56,8 +63,6 @@ public slots:
     void chkXferOptClick();
 
 private:
-    QList<QLineEdit *> rowEdits() const;
-
     NervaWindows &windows_;
     HandlerGuard guard_;
 };

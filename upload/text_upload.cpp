@@ -105,14 +105,10 @@ bool TfrmTerm::sendFileCommand() {
     int wait = 0;
     const TfrmTransfer &options = *windows_.frmTransfer;
     if (options.chkXferOpt->isChecked()) {
-        const QLineEdit *rows[4][3] = {{options.txtFile1, options.txtSend1, options.txtWait1},
-                                       {options.txtFile2, options.txtSend2, options.txtWait2},
-                                       {options.txtFile3, options.txtSend3, options.txtWait3},
-                                       {options.txtFile4, options.txtSend4, options.txtWait4}};
-        for (const auto &row : rows) {
-            if (patternKey(row[0]->text()) == key) {
-                command = row[1]->text().toLocal8Bit();
-                wait = nerva::toInteger(row[2]->text());
+        for (const TfrmTransfer::TransferRow &row : options.transferRows()) {
+            if (patternKey(row.file->text()) == key) {
+                command = row.send->text().toLocal8Bit();
+                wait = nerva::toInteger(row.wait->text());
             }
         }
     }
