@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Converts the HEX file of a full 512 KiB image with flashimg, with objcopy and with srec_cat,
 # several runs each, and prints the median wall time of each and the ratios.
-#   bench/flashimg.sh [RUNS]     (build first: tools/build.sh build)
+#   [BUILD=folder] bench/flashimg.sh [RUNS]     (build first: tools/build.sh build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
-flashimg=build/bin/flashimg
-[ -x "$flashimg" ] || { echo "build first: tools/build.sh build"; exit 1; }
+build=${BUILD:-build}
+flashimg=$build/bin/flashimg
+[ -x "$flashimg" ] || { echo "build first: tools/build.sh $build"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

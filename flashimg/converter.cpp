@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include "hex_address.h"
+#include "hex_file.h"
 #include "image_builder.h"
+#include "image_file.h"
 
 namespace flashimg {
 
@@ -28,10 +30,10 @@ void printUsage(std::FILE *out) {
 
 int fail(std::FILE *out, const char *what, const std::string &path, int error) {
     std::fprintf(out, "\n[flashimg] %s %s: %s\n", what, path.c_str(), std::strerror(error));
-    return 1;
+    return ExitRefused;
 }
 
-// True when both names lead to one existing file: creating the output would empty the input.
+// True when both names lead to one existing file: the image would replace the HEX file.
 bool sameFile(const std::string &a, const std::string &b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
@@ -43,7 +45,7 @@ bool sameFile(const std::string &a, const std::string &b) {
 int runConverter(const std::vector<std::string> &args, std::FILE *out) {
     if (args.size() < 5) {
         printUsage(out);
-        return 1;
+        return ExitRefused;
     }
     const std::string &startText = args[1];
     const std::string &hexPath = args[3];
@@ -52,49 +54,54 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
     const HexAddress start = parseHexAddress(startText);
     if (start.code != AddressAccepted || startText.empty()) {
         std::fprintf(out, "\nProblem with flash_start address %s", startText.c_str());
-        return 1;
+        return ExitRefused;
     }
     const std::uint32_t windowSize = parseLeadingDecimal(args[2]) * 1024u;
 
-    File input(std::fopen(hexPath.c_str(), "rb"));
+    int openError = 0;
+    File input(openHexFile(hexPath, openError));
     if (!input)
-        return fail(out, "Cannot open HEX file", hexPath, errno);
+        return fail(out, "Cannot open HEX file", hexPath, openError);
     if (sameFile(hexPath, binPath)) {
         std::fprintf(out, "\n[flashimg] Image file %s is the HEX file itself\n", binPath.c_str());
-        return 1;
+        return ExitRefused;
     }
-    File output(std::fopen(binPath.c_str(), "wb"));
-    if (!output)
-        return fail(out, "Cannot create image file", binPath, errno);
+    ImageFile output;
+    if (const int error = output.create(binPath))
+        return fail(out, "Cannot create image file", binPath, error);
 
     std::unique_ptr<Image> image(new Image); // not value-initialised: it is filled at once
     image->fill(0xFF);
     HexInput hex(input.get());
     RecordReader reader(hex);
-    const BuildResult built = buildImage(start.value, windowSize, *image, reader,
-                                         [out](std::string_view m) { std::fwrite(m.data(), 1, m.size(), out); });
+    // Once a read has failed, what the records seem to say is no content of the file: only
+    // the failure itself is reported.
+    const BuildResult built = buildImage(start.value, windowSize, *image, reader, [out, &hex](std::string_view m) {
+        if (!hex.readFailed())
+            std::fwrite(m.data(), 1, m.size(), out);
+    });
     if (hex.readFailed())
-        return fail(out, "Error reading HEX file", hexPath, EIO);
+        return fail(out, "Error reading HEX file", hexPath, hex.readError());
 
     const std::uint32_t end = built.placedAny ? built.endAddress : start.value;
     if (built.placedAny) {
         // end - start + 1 bytes; only the extra final byte can lie past the image, and it is erased.
         const std::size_t length = std::size_t(end - start.value) + 1;
         const std::size_t fromImage = std::min(length, kImageSize);
-        bool written = std::fwrite(image->data(), 1, fromImage, output.get()) == fromImage;
+        bool written = std::fwrite(image->data(), 1, fromImage, output.stream()) == fromImage;
         if (length > fromImage)
-            written = written && std::fputc(0xFF, output.get()) != EOF;
+            written = written && std::fputc(0xFF, output.stream()) != EOF;
         if (!written)
             return fail(out, "Error writing image file", binPath, errno);
     }
     input.reset();
-    if (std::fclose(output.release()) != 0)
-        return fail(out, "Error writing image file", binPath, errno);
+    if (const int error = output.finish())
+        return fail(out, "Error writing image file", binPath, error);
 
     std::fprintf(out, "\n\n%s created ", binPath.c_str());
     std::fprintf(out, "\nFrom %x to %x ", start.value, end);
     std::fprintf(out, "\nSize %x (%d)", end - start.value, std::int32_t(end - start.value));
-    return 0;
+    return built.reachedEnd ? ExitConverted : ExitRecordFault;
 }
 
 } // namespace flashimg

@@ -3,17 +3,22 @@
 //
 //   flashimg START KIB HEXFILE BINFILE
 //
-// Opens the HEX file, then creates (or empties) the image file, reads every record into an
-// erased 512 KiB image and writes the stretch from START up to and including the end
-// address, so the file always ends in one extra 0xFF. Exit code 0 once a conversion has run
-// to its end, also after a faulty record; 1 for bad arguments, files that cannot be opened,
-// a HEX file that is also the output, and a failed read or write.
+// Opens the HEX file and prepares the image file, reads every record into an erased 512 KiB
+// image and writes the stretch from START up to and including the end address, so the file
+// always ends in one extra 0xFF. The image file is replaced only once the new image is
+// written whole (see image_file.h); a run that fails leaves it as it was.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace flashimg {
+
+enum ExitCode : int {
+    ExitConverted = 0,   // the records ran to a record of count 0
+    ExitRefused = 1,     // bad arguments, a file that cannot be used, a failed read or write
+    ExitRecordFault = 2, // a faulty record or no end record: what was read so far is written
+};
 
 int runConverter(const std::vector<std::string> &args, std::FILE *out);
 

@@ -1,5 +1,6 @@
 #include "hex_input.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace flashimg {
@@ -26,7 +27,8 @@ void HexInput::fill(std::size_t n) {
     while (have < n) {
         const std::size_t got = std::fread(chunk_.data() + have, 1, chunk_.size() - have, file_);
         if (got == 0) {
-            readFailed_ = readFailed_ || std::ferror(file_) != 0;
+            if (std::ferror(file_) != 0)
+                readError_ = errno != 0 ? errno : EIO;
             file_ = nullptr;
             break;
         }

@@ -5,8 +5,8 @@
 // a buffer already in memory (tests, fuzzing). The reader asks for whole stretches of a record
 // at a time (`take`), which it then decodes straight from the buffer; past the end of the input
 // a stretch is completed with 0xFF characters, as the record format's decoding rule expects.
-// A read error is remembered and ends the input, so the converter can refuse to report
-// success on a file it could not read through.
+// A read error is remembered (with its errno) and ends the input, so the converter can refuse
+// to report success on a file it could not read through.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +29,8 @@ public:
     // The next `n` characters (n <= kMaxTake), consumed. Characters past the end read as 0xFF.
     const unsigned char *take(std::size_t n);
 
-    bool readFailed() const { return readFailed_; }
+    bool readFailed() const { return readError_ != 0; }
+    int readError() const { return readError_; } // errno of the failed read, or 0
 
 private:
     // Makes at least `n` characters available unless the input ends first.
@@ -40,7 +41,7 @@ private:
     const unsigned char *cur_ = nullptr;
     const unsigned char *end_ = nullptr;
     std::array<unsigned char, kMaxTake> padded_{};
-    bool readFailed_ = false;
+    int readError_ = 0;
 };
 
 } // namespace flashimg

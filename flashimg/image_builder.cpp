@@ -22,8 +22,10 @@ BuildResult buildImage(std::uint32_t start, std::uint32_t windowSize, Image &ima
     Record record;
     for (;;) {
         const int kind = reader.readRecord(record);
-        if (kind == RecordEnd)
+        if (kind == RecordEnd) {
+            result.reachedEnd = true;
             return result;
+        }
         if (kind == RecordError) {
             report("\n[flashimg] Check sum or other error error\n");
             return result;

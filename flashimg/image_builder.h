@@ -7,7 +7,8 @@
 // for bytes that would fall outside the image, which are dropped. A record that begins
 // beyond the image is refused like one outside the window. Extended linear address records
 // set the upper 16 address bits; every other record type is read and ignored. Reading stops
-// at a record with a count of 0, or at a faulty record, after reporting it.
+// at a record with a count of 0, or at a faulty record (or the end of the input without a
+// record of count 0), after reporting it; the result tells the two apart.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,7 @@ using Image = std::array<std::uint8_t, kImageSize>;
 struct BuildResult {
     std::uint32_t endAddress = 0; // one past the highest address written
     bool placedAny = false;       // false: nothing at all was placed
+    bool reachedEnd = false;      // a record with a count of 0 ended the reading, no fault
 };
 
 using MessageSink = std::function<void(std::string_view)>;

@@ -3,11 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "hex_file_writer.h"
 #include "test_files.h"
@@ -21,16 +26,21 @@ struct Run {
     QByteArray output;
 };
 
-Run runProgram(const QString &program, const QStringList &args) {
+// `inChild` runs in the child before the program starts (limits, umask).
+Run runProgram(const QString &program, const QStringList &args, const std::function<void()> &inChild = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start(program, args);
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
 }
 
-Run flashimg(const QStringList &args) { return runProgram(testsupport::binPath("flashimg"), args); }
+Run flashimg(const QStringList &args, const std::function<void()> &inChild = {}) {
+    return runProgram(testsupport::binPath("flashimg"), args, inChild);
+}
 
 const QByteArray kUsage("\nflashimg Converts 32 bit files for flash Version 1.2"
                         "\nExample:"
@@ -48,6 +58,18 @@ QByteArray randomBytes(QRandomGenerator &rng, int n) {
         c = char(rng.bounded(256));
     return data;
 }
+
+// Temporary files the program left in `folder`.
+QStringList leftovers(const QString &folder) {
+    return QDir(folder).entryList({".flashimg-*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+const QByteArray kOldImage("old image, must survive");
 } // namespace
 
 class TestFlashimgProgram : public QObject {
@@ -59,7 +81,17 @@ private slots:
     void missingHexFileLeavesImageAlone();
     void unwritableImage();
     void hexFileAsImageRefused();
+    void unreadableHexFileLeavesImageAlone_data();
+    void unreadableHexFileLeavesImageAlone();
+    void pipeAsHexFile();
+    void failedWriteKeepsPreviousImage_data();
+    void failedWriteKeepsPreviousImage();
+    void symlinkedImage_data();
+    void symlinkedImage();
+    void imageMode_data();
+    void imageMode();
     void conversionReport();
+    void faultyRecordStillWritesImage_data();
     void faultyRecordStillWritesImage();
     void nothingPlaced();
     void fullImage();
@@ -130,6 +162,148 @@ void TestFlashimgProgram::hexFileAsImageRefused() {
     QCOMPARE(readFile(path("in.hex")), before);
 }
 
+void TestFlashimgProgram::unreadableHexFileLeavesImageAlone_data() {
+    QTest::addColumn<QString>("hexFile"); // "folder": a folder made for the test
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("folder") << "folder" << QByteArray("Cannot open HEX file %1: Is a directory");
+    QTest::newRow("endless device") << "/dev/zero" << QByteArray("Cannot open HEX file %1: Operation not supported");
+    QTest::newRow("empty device") << "/dev/null" << QByteArray("Cannot open HEX file %1: Operation not supported");
+    // A regular file whose first read fails.
+    QTest::newRow("read error") << "/proc/self/mem" << QByteArray("Error reading HEX file %1: Input/output error");
+}
+
+void TestFlashimgProgram::unreadableHexFileLeavesImageAlone() {
+    QFETCH(QString, hexFile);
+    QFETCH(QByteArray, message);
+    if (hexFile == "folder") {
+        hexFile = path("folder.hex");
+        QVERIFY(QDir().mkdir(hexFile));
+    }
+    QVERIFY(writeFile(path("out.bin"), kOldImage));
+    const Run r = flashimg({"0", "256", hexFile, path("out.bin")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.output, "\n[flashimg] " + message.replace("%1", hexFile.toLocal8Bit()) + '\n');
+    QCOMPARE(readFile(path("out.bin")), kOldImage);
+    QCOMPARE(leftovers(dir_->path()), QStringList());
+}
+
+void TestFlashimgProgram::pipeAsHexFile() {
+    const QString fifo = path("pipe.hex");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(testsupport::binPath("flashimg"), {"0", "256", fifo, path("out.bin")});
+    QVERIFY(p.waitForStarted());
+    // Opened without waiting, so that a program that never opens the pipe fails the test
+    // instead of blocking it.
+    int fd = -1;
+    while (fd < 0 && p.state() == QProcess::Running) {
+        fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            p.waitForFinished(10);
+    }
+    QVERIFY2(fd >= 0, p.readAll().constData());
+    const QByteArray hex = hexfixture::record(0, 0, "\x42\x43") + hexfixture::endOfFile();
+    QCOMPARE(::write(fd, hex.constData(), size_t(hex.size())), ssize_t(hex.size()));
+    ::close(fd);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(readFile(path("out.bin")), QByteArray("\x42\x43\xFF"));
+}
+
+void TestFlashimgProgram::failedWriteKeepsPreviousImage_data() {
+    QTest::addColumn<bool>("previous");
+    QTest::newRow("previous image kept") << true;
+    QTest::newRow("no image where there was none") << false;
+}
+
+void TestFlashimgProgram::failedWriteKeepsPreviousImage() {
+    QFETCH(bool, previous);
+    // A file size limit fails the write as a full disk does, and works for any user.
+    QRandomGenerator rng(11);
+    QVERIFY(writeFile(path("in.hex"), hexfixture::dataRecords(0, randomBytes(rng, 0x10000), 32) +
+                                          hexfixture::endOfFile()));
+    if (previous)
+        QVERIFY(writeFile(path("out.bin"), kOldImage));
+    const Run r = flashimg({"0", "256", path("in.hex"), path("out.bin")}, [] {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.output, "\n[flashimg] Error writing image file " + path("out.bin").toLocal8Bit() +
+                           ": File too large\n");
+    QCOMPARE(QFile::exists(path("out.bin")), previous);
+    if (previous)
+        QCOMPARE(readFile(path("out.bin")), kOldImage);
+    QCOMPARE(leftovers(dir_->path()), QStringList());
+}
+
+void TestFlashimgProgram::symlinkedImage_data() {
+    // Links as pairs of name and the target text it holds, made in this order; "@" stands for
+    // the test folder (an absolute target).
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("image");    // the name given to flashimg
+    QTest::addColumn<QString>("replaced"); // the file that must receive the image
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("link beside its file") << QStringList{"link.bin", "real.bin"} << "link.bin" << "real.bin" << true;
+    QTest::newRow("link into a subfolder")
+        << QStringList{"link.bin", "sub/real.bin"} << "link.bin" << "sub/real.bin" << true;
+    QTest::newRow("relative to the link's own folder")
+        << QStringList{"sub/link.bin", "../real.bin"} << "sub/link.bin" << "real.bin" << true;
+    QTest::newRow("absolute target")
+        << QStringList{"link.bin", "@/sub/real.bin"} << "link.bin" << "sub/real.bin" << true;
+    QTest::newRow("link to a link")
+        << QStringList{"b.bin", "sub/real.bin", "a.bin", "b.bin"} << "a.bin" << "sub/real.bin" << true;
+    QTest::newRow("dangling link") << QStringList{"link.bin", "sub/new.bin"} << "link.bin" << "sub/new.bin" << false;
+}
+
+void TestFlashimgProgram::symlinkedImage() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, image);
+    QFETCH(QString, replaced);
+    QFETCH(bool, existing);
+    QVERIFY(QDir().mkdir(path("sub")));
+    if (existing)
+        QVERIFY(writeFile(path(replaced), kOldImage));
+    for (qsizetype i = 0; i < links.size(); i += 2) {
+        const QByteArray target = links[i + 1].replace("@", dir_->path()).toLocal8Bit();
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(path(links[i])).constData()), 0);
+    }
+    const Run r = flashimg({"0", "256", path("in.hex"), path(image)});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readFile(path(replaced)), QByteArray("\x01\xFF"));
+    for (qsizetype i = 0; i < links.size(); i += 2) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path(links[i])).constData(), target, sizeof target);
+        QCOMPARE(QByteArray(target, n < 0 ? 0 : int(n)), links[i + 1].toLocal8Bit());
+    }
+    QCOMPARE(leftovers(dir_->path()), QStringList());
+    QCOMPARE(leftovers(path("sub")), QStringList());
+}
+
+void TestFlashimgProgram::imageMode_data() {
+    QTest::addColumn<int>("previousMode"); // -1: no previous image
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("previous image's mode kept") << 0640 << 022 << 0640;
+    QTest::newRow("unusual mode kept") << 0751 << 077 << 0751;
+    QTest::newRow("new image, umask 022") << -1 << 022 << 0644;
+    QTest::newRow("new image, umask 027") << -1 << 027 << 0640;
+}
+
+void TestFlashimgProgram::imageMode() {
+    QFETCH(int, previousMode);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    if (previousMode >= 0) {
+        QVERIFY(writeFile(path("out.bin"), kOldImage));
+        QCOMPARE(::chmod(QFile::encodeName(path("out.bin")).constData(), mode_t(previousMode)), 0);
+    }
+    const Run r = flashimg({"0", "256", path("in.hex"), path("out.bin")}, [umask] { ::umask(mode_t(umask)); });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readFile(path("out.bin")), QByteArray("\x01\xFF"));
+    QCOMPARE(int(modeOf(path("out.bin"))), mode);
+}
+
 void TestFlashimgProgram::conversionReport() {
     const QByteArray hex = hexfixture::dataRecords(0x1D000010, QByteArray(0x20, '\x5A'), 16) +
                            hexfixture::dataRecords(0x1C000000, "\x01", 1) + hexfixture::endOfFile();
@@ -141,11 +315,22 @@ void TestFlashimgProgram::conversionReport() {
     QCOMPARE(readFile(path("out.bin")), QByteArray(0x10, '\xFF') + QByteArray(0x20, '\x5A') + '\xFF');
 }
 
+void TestFlashimgProgram::faultyRecordStillWritesImage_data() {
+    QTest::addColumn<QByteArray>("hex");
+    const QByteArray twoBytes = hexfixture::record(0, 0, "\x01\x02");
+    QTest::newRow("wrong checksum") << twoBytes + hexfixture::recordWithChecksum(0, 2, "\x03", 0x12);
+    QTest::newRow("wrong checksum in an address record")
+        << twoBytes + hexfixture::recordWithChecksum(4, 0, QByteArray("\x00\x01", 2), 0x00) +
+               hexfixture::record(0, 2, "\x03") + hexfixture::endOfFile();
+    QTest::newRow("no end record") << twoBytes + "\r\n";
+}
+
 void TestFlashimgProgram::faultyRecordStillWritesImage() {
-    QVERIFY(writeFile(path("in.hex"), hexfixture::record(0, 0, "\x01\x02") +
-                                          hexfixture::recordWithChecksum(0, 2, "\x03", 0x12)));
+    // What was read so far is written, but the exit code tells that it is not the whole file.
+    QFETCH(QByteArray, hex);
+    QVERIFY(writeFile(path("in.hex"), hex));
     const Run r = flashimg({"0", "256", path("in.hex"), path("out.bin")});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.output, "\n[flashimg] Check sum or other error error\n" +
                            report(path("out.bin"), "0", "2", "2 (2)"));
     QCOMPARE(readFile(path("out.bin")), QByteArray("\x01\x02\xFF"));

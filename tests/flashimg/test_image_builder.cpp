@@ -85,6 +85,7 @@ void TestImageBuilder::window() {
         QCOMPARE(b.at(address - start, 16), data);
         QCOMPARE(b.result.endAddress, address + 16);
         QCOMPARE(b.messages, QByteArray());
+        QVERIFY(b.result.reachedEnd);
     } else {
         QCOMPARE(b.messages, "\n[flashimg] Ignoring address 0x" + QByteArray::number(address, 16));
         QCOMPARE(b.result.endAddress, 0u);
@@ -139,6 +140,7 @@ void TestImageBuilder::faultyRecordStopsReading() {
     QCOMPARE(b.at(0x10, 1), QByteArray("\xFF"));
     QCOMPARE(b.at(0x20, 1), QByteArray("\xFF"));
     QCOMPARE(b.result.endAddress, 2u);
+    QVERIFY(!b.result.reachedEnd);
 }
 
 void TestImageBuilder::countZeroEndsReading() {
@@ -149,6 +151,7 @@ void TestImageBuilder::countZeroEndsReading() {
     QCOMPARE(b.messages, QByteArray());
     QCOMPARE(b.at(0x20, 1), QByteArray("\xFF"));
     QCOMPARE(b.result.endAddress, 1u);
+    QVERIFY(b.result.reachedEnd);
 }
 
 void TestImageBuilder::missingEndRecord() {
@@ -156,6 +159,7 @@ void TestImageBuilder::missingEndRecord() {
     QCOMPARE(b.messages, kChecksumError);
     QCOMPARE(b.result.endAddress, 3u);
     QVERIFY(b.result.placedAny);
+    QVERIFY(!b.result.reachedEnd);
 }
 
 void TestImageBuilder::imageBounds_data() {
