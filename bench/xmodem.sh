@@ -12,7 +12,8 @@
 # first; the clock runs from the start of the other side until the sender has its last ACK
 # (so a receiver's wait before it exits does not count).
 # rx waits for a second of silence after EOT before it ACKs; that second is in every figure
-# with rx as the receiver.
+# with rx as the receiver. Our receiver does not wait so, so its figure is compared with sx to
+# rx less rx's fixed cost: a one-block transfer from sx to rx, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${1:-8}
@@ -20,9 +21,15 @@ runs=${2:-3}
 cli=$PWD/${BUILD:-build}/bin/xmodem-cli
 [ -x "$cli" ] || { echo "build first: tools/build.sh build"; exit 1; }
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+  local pids; pids=$(jobs -p)
+  [ -z "$pids" ] || kill $pids 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cd "$work"
 head -c $((mib * 1024 * 1024)) /dev/urandom >in.bin
+head -c 128 /dev/urandom >one.bin
 bytes=$((mib * 1024 * 1024))
 
 # Joins fresh pseudo-terminals $work/a and $work/b.
@@ -67,6 +74,7 @@ check() {
 }
 
 mbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f", b / 1e6 / (ns / 1e9) }'; }
+less() { echo $(($1 - $2)); }
 ratio() { awk -v ours="$1" -v ref="$2" 'BEGIN { printf "%.2f", ref / ours }'; }
 
 declare -A ns
@@ -84,6 +92,8 @@ for _ in $(seq "$runs"); do
     check out.bin
     record "$mode,sx_to_rx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)"
     check out.bin
+    record "$mode,rx_fixed" "$(run "lrzsz_on a 'sx $sxopt one.bin'" "lrzsz_on b 'rx $rxopt one-out.bin'" receiver)"
+    rm -f one-out.bin
   done
   # A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a
   # block to its user-interface thread: the whole file here.
@@ -93,12 +103,14 @@ done
 declare -A med
 for key in "${!ns[@]}"; do med[$key]=$(median "$key"); done
 
-printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs (ratio = ours / lrzsz sx to rx)\n' "$mib" "$runs"
-printf '%-8s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" ratio ratio
+printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs (ratio = ours / lrzsz sx to rx;\n' "$mib" "$runs"
+printf 'for sx to ours, sx to rx less rx fixed cost)\n'
+printf '%-8s %14s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fixed, s" ratio ratio
 for mode in xmodem 1k; do
-  printf '%-8s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${med[$mode,ours_to_rx]}")" "$(mbps "${med[$mode,sx_to_ours]}")" \
-    "$(mbps "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,ours_to_rx]}" "${med[$mode,sx_to_rx]}")" \
-    "$(ratio "${med[$mode,sx_to_ours]}" "${med[$mode,sx_to_rx]}")"
+  net=$(less "${med[$mode,sx_to_rx]}" "${med[$mode,rx_fixed]}")
+  printf '%-8s %14s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${med[$mode,ours_to_rx]}")" "$(mbps "${med[$mode,sx_to_ours]}")" \
+    "$(mbps "${med[$mode,sx_to_rx]}")" "$(awk -v ns="${med[$mode,rx_fixed]}" 'BEGIN { printf "%.2f", ns / 1e9 }')" \
+    "$(ratio "${med[$mode,ours_to_rx]}" "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,sx_to_ours]}" "$net")"
 done
 printf '%-8s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio
 printf '%-8s %14s %14s %14s %8s\n' g "$(mbps "${med[g,ours_to_ours]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <stdexcept>
 
 #include "window/design_font.h"
@@ -21,6 +23,18 @@
 namespace {
 constexpr int kPauseTicks = 20;   // after the request, before the board's answer counts
 constexpr int kAnswerTicks = 300; // the boot loader's "C" must come within these
+// The engine's own words for a second start, used for the whole load.
+constexpr const char *kTransferInProgress = "Transfer already in progress...";
+
+// The terminal's own standard output, where the converter's report belongs.
+void passOn(const QByteArray &output) {
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The waits for the board end when the window closes or the port's device has gone away (the
+// main window has reported that already).
+bool boardStillReachable(const TfrmTerm &term) { return !term.closing() && !term.VaComm1->DeviceLost(); }
 } // namespace
 
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
@@ -78,13 +92,26 @@ void TfrmLoader::connectHandlers() {
     guard_.connect(VaXModem2, &TVaXModem::OnTransferEnd, [this] { VaXModem2TransferEnd(); });
 }
 
-bool TfrmLoader::runAndWait(const QString &program, const QStringList &arguments) {
+bool TfrmLoader::runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,
+                            ProgramEnd &end) {
     QProcess converter;
-    converter.setProcessChannelMode(QProcess::ForwardedChannels);
+    converter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     converter.start(program, arguments);
     if (!converter.waitForStarted(-1))
         return false;
-    converter.waitForFinished(-1); // the terminal is blocked until the converter ends
+    // The terminal is blocked until the converter ends; its output is taken as it comes, so a
+    // long report never fills the pipe.
+    LastOutputLine last(closingLine);
+    for (bool more = true; more;) {
+        more = converter.waitForReadyRead(-1); // false once the converter has ended
+        const QByteArray output = converter.readAllStandardOutput();
+        passOn(output);
+        last.add(output);
+    }
+    converter.waitForFinished(-1);
+    end.normalExit = converter.exitStatus() == QProcess::NormalExit;
+    end.exitCode = converter.exitCode();
+    end.lastLine = last.text();
     return true;
 }
 
@@ -95,20 +122,41 @@ QString TfrmLoader::makeBinaryFile() {
         return QStringLiteral("nil");
     }
     const QString imageFile = imageFileNameFor(hexFile);
-    // The converter's own arguments, passed as they stand, never through a shell.
-    if (!runAndWait(converterPath, {txtLoadAddress->text(), txtFlashSize->text(), hexFile, imageFile})) {
-        dialogs_.showMessage(this, QStringLiteral("Unable to create binary file"));
+    const QString unable = QStringLiteral("Unable to create binary file");
+    // The converter's own arguments, never through a shell; blanks typed around the numbers
+    // would make it refuse the address.
+    ProgramEnd end;
+    const QStringList arguments{txtLoadAddress->text().trimmed(), txtFlashSize->text().trimmed(), hexFile, imageFile};
+    if (!runAndWait(converterPath, arguments, QFile::encodeName(imageFile) + " created", end)) {
+        dialogs_.showMessage(this, unable);
+        return QStringLiteral("nil");
+    }
+    if (!end.succeeded()) {
+        // Whatever image it left is not whole, or is one from an earlier run.
+        guard_.report(end.lastLine.isEmpty() ? unable : QString::fromLocal8Bit(end.lastLine));
+        return QStringLiteral("nil");
+    }
+    const QFileInfo image(imageFile);
+    if (image.exists() && image.size() == 0) {
+        dialogs_.showMessage(this, QStringLiteral("No data inside the flash window"));
         return QStringLiteral("nil");
     }
     return imageFile;
 }
 
+bool TfrmLoader::loadInProgress() const { return loading_ || VaXModem2->TransferRunning(); }
+
 void TfrmLoader::cmdOkClick() {
+    // A second load would rewrite the image under the transfer and write into its stream.
+    if (loadInProgress())
+        throw std::runtime_error(kTransferInProgress);
+    const QScopedValueRollback<bool> loading(loading_, true);
     const QString image = makeBinaryFile();
     if (image == QLatin1String("nil"))
         return;
     TfrmTerm &term = *windows_.frmTerm;
-    if (!term.VaComm1->Active()) {
+    // A port whose device has gone away takes nothing until it is closed and opened again.
+    if (!term.VaComm1->Active() || term.VaComm1->DeviceLost()) {
         dialogs_.showMessage(this, QStringLiteral("Open COM port for this operation"));
         return;
     }
@@ -124,8 +172,11 @@ void TfrmLoader::cmdOkClick() {
     term.VaComm1->WriteChar(letter);
 
     LoaderTicks = 0;
-    while (!(LoaderTicks > kPauseTicks) && !term.closing())
+    while (!(LoaderTicks > kPauseTicks)) {
         waitForMessages();
+        if (!boardStillReachable(term))
+            return;
+    }
     term.RxHistory.clear(); // what the board sent during the reset does not count
 
     LoaderTicks = 0;
@@ -135,7 +186,7 @@ void TfrmLoader::cmdOkClick() {
             return;
         }
         waitForMessages();
-        if (term.closing())
+        if (!boardStillReachable(term))
             return;
         if (term.RxHistory.contains('C'))
             break;
@@ -147,7 +198,8 @@ void TfrmLoader::cmdOkClick() {
 }
 
 void TfrmLoader::cmdBrowseClick() {
-    const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Hex|*.hex"), browseFilterIndex_, QString());
+    const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Hex|*.hex"), browseFilterIndex_,
+                                               QString(), FileRequest{QStringLiteral("hex"), true});
     if (!file.isEmpty())
         txtXModemFileName->setText(file);
 }

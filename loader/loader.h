@@ -4,11 +4,13 @@
 // the board with a DTR pulse, sends a backslash and the image's size class letter, waits for
 // the boot loader's "C" in what the main window receives, and sends the image by XModem. Its
 // engine is parked on the dialog's own port object, never opened, between loads.
+// One load at a time: from Send until the engine has ended, Send and Resend start nothing.
 
 #include <QDialog>
 #include <cstdint>
 
 #include "nerva_windows.h"
+#include "program_output.h"
 #include "window/handler_guard.h"
 
 class QLabel;
@@ -40,11 +42,16 @@ public:
     // The converter: flashimg beside the terminal's own executable.
     QString converterPath;
 
-    // Starts `program` with `arguments`, its output going to the terminal's own, and waits for
-    // its end with no time-out; false when it could not be started.
-    bool runAndWait(const QString &program, const QStringList &arguments);
-    // The image file name after running the converter, or "nil" once a message was shown.
+    // Starts `program` with `arguments` and waits for its end with no time-out, passing its
+    // output on to the terminal's own as it comes; false when it could not be started. `end`
+    // gets its last line before `closingLine` (LastOutputLine).
+    bool runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,
+                    ProgramEnd &end);
+    // The image file name after running the converter, or "nil" once a message was shown: the
+    // converter could not run or failed, or it placed no byte.
     QString makeBinaryFile();
+    // From Send until the transfer has ended (the conversion, the waits, the transfer).
+    bool loadInProgress() const;
 
 public slots:
     void cmdOkClick();
@@ -63,4 +70,5 @@ private:
     UserDialogs &dialogs_;
     HandlerGuard guard_;
     int browseFilterIndex_ = 2;
+    bool loading_ = false; // Send runs, up to the start of the transfer
 };

@@ -11,6 +11,9 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
+    // The program ends when the main window has closed, and only then: its close may still
+    // show a report ("Cant update settings") after the window system took the window away.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, QCoreApplication::applicationDirPath() + QStringLiteral("/nerva-com-33.ini"),

@@ -1,6 +1,7 @@
 #include "nerva_com.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -28,6 +29,13 @@ TfrmTerm::TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFact
 }
 
 TfrmTerm::~TfrmTerm() {
+    // The window's own destruction moves the focus out of the boxes, and a box then reports
+    // the text typed into it as a choice: no handler runs for that any more.
+    disconnect(typingEnds_);
+    for (QComboBox *box : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
+        box->disconnect(this);
+        box->lineEdit()->disconnect(this);
+    }
     // FormDestroy
     if (VaComm1->Active())
         VaComm1->Close();
@@ -55,7 +63,18 @@ void TfrmTerm::connectHandlers() {
     guard_.connect(spdConnect, &QToolButton::clicked, [this] { spdConnectClick(); });
     guard_.connect(cboPort, &QComboBox::activated, [this] { cboPortChange(); });
     guard_.connect(cboBaudRate, &QComboBox::activated, [this] { cboBaudRateChange(); });
-    guard_.connect(cboBaudRate->lineEdit(), &QLineEdit::textEdited, [this] { cboBaudRateChange(); });
+    guard_.connect(cboBaudRate->lineEdit(), &QLineEdit::textEdited, [this] {
+        typedInto_ = cboBaudRate;
+        cboBaudRateChange();
+    });
+    guard_.connect(cboPort->lineEdit(), &QLineEdit::textEdited, [this] { portTyped_ = true; });
+    guard_.connect(cboPort->lineEdit(), &QLineEdit::editingFinished, [this] { cboPortEdited(); });
+    // Typing ends when the focus moves on within this window; a report or a dialog meanwhile
+    // (another window) leaves the box being typed into.
+    typingEnds_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (typedInto_ && now && now->window() == this && now != typedInto_->lineEdit())
+            typedInto_ = nullptr;
+    });
     guard_.connect(cboStopBits, &QComboBox::activated, [this] { cboStopBitsChange(); });
     guard_.connect(cboDataBits, &QComboBox::activated, [this] { cboDataBitsChange(); });
     guard_.connect(RefreshPorts1, &QAction::triggered, [this] { RefreshPorts1Click(); });
@@ -100,13 +119,19 @@ void TfrmTerm::FormCreate() {
 
 void TfrmTerm::FormActivate() {
     if (firstActivation_) {
-        getSettings(); // an error leaves the flag set, so the next activation tries again
+        // Cleared first: a start-up that fails is reported once. Retrying it on the next
+        // activation would bring the report back after every OK, with no way out.
         firstActivation_ = false;
+        getSettings();
     }
-    mmoTerm->setFocus();
+    // A box being typed into keeps the focus and its caret, also when the window comes back
+    // from a report about what was typed: the next key goes on into the box.
+    if (!typedInto_)
+        mmoTerm->setFocus();
     showText(QByteArrayLiteral(" \b")); // cancels out: only the caret goes to the end
     for (QComboBox *box : {cboBaudRate, cboStopBits, cboDataBits})
-        box->lineEdit()->setCursorPosition(0);
+        if (box != typedInto_)
+            box->lineEdit()->setCursorPosition(0);
     TextUploadActive = false;
     VaComm1->SetOutCtsFlow(HWFlow1->isChecked());
 }
@@ -114,6 +139,12 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::closeEvent(QCloseEvent *event) {
     // FormClose: the port first, then the settings; the program ends with this window, and
     // an upload waiting meanwhile ends its wait.
+    if (closing_) {
+        // Asked again while the first close still runs (its settings report is up): that
+        // close ends the program once the report is answered.
+        event->ignore();
+        return;
+    }
     closing_ = true;
     guard_.run([this] {
         VaComm1->Close();

@@ -13,6 +13,7 @@
 //   upload/text_upload.cpp, upload/binary_upload.cpp   the two uploads
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
@@ -129,6 +130,7 @@ public slots:
 
     void spdConnectClick();
     void cboPortChange();
+    void cboPortEdited();
     void cboBaudRateChange();
     void cboStopBitsChange();
     void cboDataBitsChange();
@@ -177,6 +179,8 @@ private:
     // Cancel was given, or the main window is closing: an upload's waits end.
     bool uploadInterrupted() const;
     void setOuterBounds(const QRect &bounds);
+    // Closes an open port, names the port and opens it again; the terminal gets the focus.
+    void switchPort(const QString &name);
 
     void setUpDisplay();
     display::DisplayOptions displayOptions() const;
@@ -189,7 +193,11 @@ private:
     HandlerGuard guard_;
     bool firstActivation_ = false;
     bool closing_ = false;
+    QComboBox *typedInto_ = nullptr; // the line-setting box being typed into, if any
+    bool portTyped_ = false;         // the port box's text was typed since it was last used
+    QMetaObject::Connection typingEnds_;
     display::TerminalDisplay display_;
     std::unique_ptr<TerminalDocument> document_;
     QTimer *paintTimer_ = nullptr;
+    QElapsedTimer lastPaint_; // when received text was last put on the screen
 };

@@ -24,7 +24,6 @@ void TfrmTerm::setUpDisplay() {
     display_.setLength(document_->text().size());
     paintTimer_ = new QTimer(this);
     paintTimer_->setSingleShot(true);
-    paintTimer_->setInterval(kPaintIntervalMs);
     guard_.connect(paintTimer_, &QTimer::timeout, [this] { paintDisplay(); });
     mmoTerm->beforeLocalEdit = [this] { paintDisplay(); };
 }
@@ -51,11 +50,19 @@ void TfrmTerm::syncDisplayLength() {
 void TfrmTerm::paintDisplay() {
     paintTimer_->stop();
     document_->apply(display_.takeEdit());
+    lastPaint_.start();
 }
 
+// Text after a quiet spell (the echo of a key) is painted at once; while text keeps coming,
+// paints are held to one an interval, which is what keeps a flood cheap.
 void TfrmTerm::schedulePaint() {
-    if (!paintTimer_->isActive())
-        paintTimer_->start();
+    if (paintTimer_->isActive())
+        return;
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : kPaintIntervalMs;
+    if (since >= kPaintIntervalMs)
+        paintDisplay();
+    else
+        paintTimer_->start(int(kPaintIntervalMs - since));
 }
 
 void TfrmTerm::showText(const QByteArray &text) {
@@ -98,10 +105,11 @@ void TfrmTerm::writeToCom(const QByteArray &text) {
 void TfrmTerm::mmoTermKeyPress(char &key) {
     if (!VaComm1->Active())
         return; // the text area inserts the character itself
-    VaComm1->WriteChar(key);
+    const char typed = key;
+    key = 0; // sent, or refused by the port (a full output queue): never inserted here
+    VaComm1->WriteChar(typed);
     if (Echo1->isChecked())
-        showText(QByteArray(1, key));
-    key = 0;
+        showText(QByteArray(1, typed));
 }
 
 void TfrmTerm::Clearscreen1Click() {
@@ -131,7 +139,8 @@ void TfrmTerm::setTerminalFontColour(const QColor &colour) {
 }
 
 void TfrmTerm::Font1Click() {
-    if (const auto font = dialogs_.chooseFont(this, mmoTerm->font()))
+    // The dialog starts from the face actually shown, not a stored name the system lacks.
+    if (const auto font = dialogs_.chooseFont(this, mmoTerm->fontInUse()))
         mmoTerm->setFont(*font);
 }
 

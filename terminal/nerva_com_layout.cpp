@@ -1,10 +1,15 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,6 +59,43 @@ QComboBox *lineBox(QToolBar *bar, const char *name) {
     return box;
 }
 
+// The port box's edit. A name too long for the box shows its end, the device's name, while
+// the box is not being edited (a plain edit would show a cut path such as "dev/pts/0"); the
+// whole name is in the box's tooltip.
+class PortNameEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        constexpr int kTextMargin = 2; // what QLineEdit leaves on either side of its text
+        const QRect area = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                               .marginsRemoved(textMargins())
+                               .adjusted(kTextMargin, 0, -kTextMargin, 0);
+        if (hasFocus() || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, deviceEnd(area.width()));
+    }
+
+private:
+    // The name below /dev (or the file name of another path) after an ellipsis, cut further
+    // at its start only when even that does not fit.
+    QString deviceEnd(int width) const {
+        const QString name = text();
+        const QString device =
+            name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name.section(QLatin1Char('/'), -1);
+        return fontMetrics().elidedText(QStringLiteral("\u2026") + device, Qt::ElideLeft, width);
+    }
+};
+
 QAction *menuItem(QMenu *menu, const char *name, const QString &caption, bool checkItem = false) {
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
@@ -88,7 +130,7 @@ void TfrmTerm::buildLayout() {
     QFont terminalFont(QStringLiteral("Fixedsys"), 9);
     terminalFont.setStyleHint(QFont::TypeWriter);
     terminalFont.setFixedPitch(true);
-    mmoTerm->setFont(terminalFont);
+    mmoTerm->setStoredFont(terminalFont);
     QPalette colours = mmoTerm->palette();
     colours.setColor(QPalette::Base, QColor(0, 0, 128));
     colours.setColor(QPalette::Text, QColor(255, 255, 0));
@@ -144,6 +186,9 @@ void TfrmTerm::buildToolBar2() {
     spdConnect->setFixedSize(23, 22);
     ToolBar2->addWidget(spdConnect);
     cboPort = lineBox(ToolBar2, "cboPort");
+    cboPort->setLineEdit(new PortNameEdit(cboPort));
+    cboPort->view()->setTextElideMode(Qt::ElideNone); // the list is made wide enough instead
+    connect(cboPort, &QComboBox::currentTextChanged, cboPort, &QWidget::setToolTip);
     cboBaudRate = lineBox(ToolBar2, "cboBaudRate");
     cboStopBits = lineBox(ToolBar2, "cboStopBits");
     cboDataBits = lineBox(ToolBar2, "cboDataBits");

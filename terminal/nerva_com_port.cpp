@@ -1,9 +1,11 @@
 // Port choice and line control of the main window.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
 #include <QThread>
 #include <QToolButton>
 #include <algorithm>
@@ -39,6 +41,14 @@ void TfrmTerm::RefreshPorts1Click() {
     cboPort->addItem(kNoPort);
     cboPort->addItems(ports);
     cboPort->setCurrentIndex(-1);
+    // The list opens as wide as its longest name needs, however narrow the box.
+    int widest = 0;
+    for (int i = 0; i < cboPort->count(); ++i)
+        widest = qMax(widest, cboPort->view()->fontMetrics().horizontalAdvance(cboPort->itemText(i)));
+    const int frame = 2 * cboPort->view()->frameWidth();
+    const int scrollBar = cboPort->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    constexpr int kItemMargins = 16; // the item's padding and focus frame
+    cboPort->view()->setMinimumWidth(widest + frame + scrollBar + kItemMargins);
 }
 
 void TfrmTerm::spdConnectClick() {
@@ -58,15 +68,38 @@ void TfrmTerm::spdConnectClick() {
     mmoTerm->setFocus();
 }
 
-void TfrmTerm::cboPortChange() {
+void TfrmTerm::cboPortChange() { switchPort(portNumberOf(cboPort->currentIndex())); }
+
+void TfrmTerm::cboPortEdited() {
+    // A name typed into the box and left (Enter, or the focus moving on). One that names a
+    // listed port the box has chosen itself, which reached cboPortChange. Any other is used
+    // as it stands, a device path or a name under /dev, so the box never shows one port while
+    // the program talks to another.
+    if (!portTyped_)
+        return;
+    portTyped_ = false;
+    const QString typed = cboPort->currentText();
+    if (typed.isEmpty()) {
+        cboPort->setCurrentIndex(0);
+        cboPortChange();
+        return;
+    }
+    if (cboPort->findText(typed, Qt::MatchFixedString) >= 0)
+        return;
+    cboPort->setCurrentIndex(-1); // no position to store for it
+    cboPort->setEditText(typed);
+    switchPort(typed);
+}
+
+void TfrmTerm::switchPort(const QString &name) {
     if (VaComm1->Active()) {
         VaComm1->Close();
         spdConnect->setChecked(false);
-        VaComm1->SetPortName(portNumberOf(cboPort->currentIndex()));
+        VaComm1->SetPortName(name);
         VaComm1->Open();
         spdConnect->setChecked(true);
     } else {
-        VaComm1->SetPortName(portNumberOf(cboPort->currentIndex()));
+        VaComm1->SetPortName(name);
     }
     mmoTerm->setFocus();
 }
@@ -103,7 +136,8 @@ void TfrmTerm::PortChange() {
     VaComm1->Close();
     VaComm1->Open();
     spdConnect->setChecked(true);
-    mmoTerm->setFocus();
+    if (!typedInto_) // the keys that follow belong to the number being typed
+        mmoTerm->setFocus();
 }
 
 void TfrmTerm::cboBaudRateChange() {

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
+#include <algorithm>
 
 #include "ini_file.h"
 #include "loader.h"
@@ -20,6 +22,17 @@ namespace {
 // A position outside the list leaves the box with nothing selected.
 void selectPosition(QComboBox *box, int position) {
     box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
+}
+
+// Stored outer bounds brought within the screen area: a file from a larger desktop, or one
+// written by hand, could otherwise open a window out of reach, or one too large for the
+// toolkit's coordinates. Bounds that fit are kept as they are.
+QRect boundsOnScreen(qint64 left, qint64 top, qint64 width, qint64 height, const QRect &screen) {
+    width = std::clamp<qint64>(width, 0, screen.width());
+    height = std::clamp<qint64>(height, 0, screen.height());
+    left = std::clamp<qint64>(left, screen.left(), screen.left() + screen.width() - width);
+    top = std::clamp<qint64>(top, screen.top(), screen.top() + screen.height() - height);
+    return QRect(int(left), int(top), int(width), int(height));
 }
 
 // The local date and time in the user's short-date and long-time formats; no time at midnight.
@@ -46,7 +59,7 @@ void TfrmTerm::getSettings() {
     font.setFamily(QString::fromLocal8Bit(ini.readString("Window", "Font", "Fixedsys")));
     setTerminalFontColour(colourFromStored(ini.readInteger("Window", "FontColour", 65535)));
     font.setPointSize(ini.readInteger("Window", "FontSize", 9));
-    mmoTerm->setFont(font);
+    mmoTerm->setStoredFont(font);
     setTerminalBackground(colourFromStored(ini.readInteger("Window", "Colour", 10485760)));
 
     dlgOpenFilterIndex = ini.readInteger("File", "FilterIndex", 1);
@@ -62,7 +75,7 @@ void TfrmTerm::getSettings() {
     const int height = ini.readInteger("Form", "HeightTERM", 436);
     const int left = ini.readInteger("Form", "leftTERM", 367);
     const int top = ini.readInteger("Form", "topTERM", 256);
-    setOuterBounds(QRect(left, top, width, height));
+    setOuterBounds(boundsOnScreen(left, top, width, height, screen()->availableVirtualGeometry()));
 
     const int port = ini.readInteger("Comms", "Port", 1);
     if (!VaComm1->Active())

@@ -1,6 +1,7 @@
 // The binary upload of the main window: a file sent unchanged, each byte only once the board
 // asserts CTS.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -45,19 +46,51 @@ void TfrmTerm::SendBinaryFile() {
     ProgressBar1->setMaximum(int(qMin<qint64>(size, INT_MAX)));
     SendCancelled = 0;
 
-    while (!file.atEnd()) {
-        char byte;
-        if (file.read(&byte, 1) != 1)
-            throw std::runtime_error(file.errorString().toStdString());
-        while (!VaComm1->CtsOn()) {
-            waitForMessages();
-            if (uploadInterrupted())
-                return;
-        }
-        VaComm1->WriteChar(byte);
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        processPendingMessages();
-        if (uploadInterrupted())
+    // CTS is read before every byte; the bytes read while it stays on go to the port a run
+    // at a time, and the bar and the window messages (Cancel) are served every few
+    // milliseconds rather than after every byte.
+    constexpr qint64 kChunk = 65536;
+    constexpr qsizetype kRun = 256;
+    constexpr qint64 kServeEveryMs = 5;
+    QByteArray run;
+    run.reserve(kRun);
+    qint64 sent = 0;
+    const auto flush = [&] {
+        if (run.isEmpty())
             return;
+        VaComm1->WriteText(run);
+        sent += run.size();
+        run.clear();
+    };
+    QElapsedTimer sinceServed;
+    sinceServed.start();
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kChunk);
+        if (chunk.isEmpty())
+            throw std::runtime_error(file.errorString().toStdString());
+        for (const char byte : chunk) {
+            if (!VaComm1->CtsOn()) {
+                flush(); // what was let through goes before the wait
+                ProgressBar1->setValue(int(qMin<qint64>(sent, INT_MAX)));
+                do {
+                    waitForMessages();
+                    if (uploadInterrupted())
+                        return;
+                } while (!VaComm1->CtsOn());
+            }
+            run.append(byte);
+            if (run.size() == kRun)
+                flush();
+            if (sinceServed.elapsed() >= kServeEveryMs) {
+                flush();
+                ProgressBar1->setValue(int(qMin<qint64>(sent, INT_MAX)));
+                processPendingMessages();
+                if (uploadInterrupted())
+                    return;
+                sinceServed.restart();
+            }
+        }
     }
+    flush();
+    ProgressBar1->setValue(int(qMin<qint64>(sent, INT_MAX)));
 }

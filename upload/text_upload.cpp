@@ -18,11 +18,6 @@
 #include "va_comm.h"
 #include "window/message_wait.h"
 
-namespace {
-const QString kUploadFilter = uploadFileFilter();
-
-} // namespace
-
 void TfrmTerm::SendText1Click() {
     const QString file = dialogs_.openFileName(this, uploadFileFilter(), dlgOpenFilterIndex, dlgOpenInitialDir);
     if (file.isEmpty())
@@ -43,7 +38,8 @@ void TfrmTerm::CancelSend1Click() { SendCancelled = 1; }
 
 void TfrmTerm::Timer1Timer() { ++WaitTicks; }
 
-bool TfrmTerm::uploadInterrupted() const { return SendCancelled == 1 || closing_; }
+// A port whose device went away has been reported by the port itself; the upload just ends.
+bool TfrmTerm::uploadInterrupted() const { return SendCancelled == 1 || closing_ || VaComm1->DeviceLost(); }
 
 void TfrmTerm::SendTextFile() {
     if (staBar1Panel0->text().isEmpty()) {
@@ -119,8 +115,8 @@ bool TfrmTerm::sendFileCommand() {
         Timer1->start();
     do
         waitForMessages();
-    while (!(WaitTicks > wait / 10.0) && !closing_);
+    while (!(WaitTicks > wait / 10.0) && !closing_ && !VaComm1->DeviceLost());
     Timer1->stop();
     SendCancelled = 0;
-    return true;
+    return !VaComm1->DeviceLost();
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "protocol_thread.h"
+#include "va_comm.h"
 
 TVaProtocol::TVaProtocol(QObject *parent) : QObject(parent) {
     // Data reach the component only while a transfer runs.
@@ -12,8 +13,15 @@ TVaProtocol::TVaProtocol(QObject *parent) : QObject(parent) {
 TVaProtocol::~TVaProtocol() = default;
 
 void TVaProtocol::ReceiveData(const char *data, int count) {
+    std::lock_guard lock(deliveryMutex_);
     if (count > 0 && worker_)
         worker_->DeliverData(data, count);
+}
+
+void TVaProtocol::ForgetWorker(TVaProtocolThread *worker) {
+    std::lock_guard lock(deliveryMutex_);
+    if (worker_ == worker)
+        worker_ = nullptr;
 }
 
 void TVaProtocol::CommEvent(unsigned) {}
@@ -26,15 +34,36 @@ void TVaProtocol::CheckIdle() const {
 void TVaProtocol::PrepareTransfer() {
     exitCode_ = 0;
     Purge();
+}
+
+void TVaProtocol::BeginTransfer() {
+    CheckIdle();
+    PrepareTransfer();
+    TVaProtocolThread *const worker = CreateWorker();
+    {
+        std::lock_guard lock(deliveryMutex_);
+        worker_ = worker;
+    }
+    // Active once the worker is there: from now on the I/O thread hands it every byte.
     SetActive(true);
+    if (Comm() && Comm()->DeviceLost())
+        worker_->PortLost();
+    DoTransferStart();
 }
 
 void TVaProtocol::StartTransfer() {
-    CheckIdle();
-    PrepareTransfer();
-    worker_ = CreateWorker();
-    DoTransferStart();
+    BeginTransfer();
     worker_->Start();
+}
+
+void TVaProtocol::RunTransferHere() {
+    BeginTransfer();
+    worker_->RunHere();
+}
+
+void TVaProtocol::PortLost() {
+    if (worker_)
+        worker_->PortLost();
 }
 
 void TVaProtocol::AbortTransfer() {
@@ -68,6 +97,7 @@ void TVaProtocol::ShutDownWorker() {
     if (!worker_)
         return;
     destroying_ = true;
+    SetActive(false); // the port's I/O thread no longer delivers here
     worker_->StopWorker();
     worker_->FinishNow();
     worker_ = nullptr;

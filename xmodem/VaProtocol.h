@@ -5,9 +5,8 @@
 // How it works. A window owns a TVaXModem, sets FileName, Mode and Protocol, attaches it to a
 // port (`SetComm`) and calls StartTransfer. Two threads take part:
 //  - The user-interface thread (the component's thread) does everything a caller does:
-//    properties, SetComm, StartTransfer (purges the port, makes the component's registration
-//    active, starts the worker), AbortTransfer. The port delivers received bytes here
-//    (ReceiveData), and they go straight into the worker's receive buffer. Every signal is
+//    properties, SetComm, StartTransfer (purges what the port received, makes the
+//    component's registration active, starts the worker), AbortTransfer. Every signal is
 //    emitted on this thread.
 //  - The worker thread (TVaXModemThread, one per transfer) runs the protocol: it takes bytes
 //    from its receive buffer, waiting at most Timeout ms at a time, writes to the port itself,
@@ -15,8 +14,18 @@
 //    returned (OnPacketEvent, once a block, only when a handler is connected). Every ending
 //    goes through the worker's Fail(code); its last hand-over makes the registration
 //    inactive and emits OnTransferEnd(code), and then the worker deletes itself.
+// Received bytes reach the worker's buffer on the port's I/O thread, without a trip through
+// the user-interface thread: the delivery only locks the buffer and signals the worker.
 // Destroying the component during a transfer stops the worker and waits for it, serving its
 // hand-overs without emitting anything; a stopped worker writes nothing more.
+//
+// Exit codes (OnTransferEnd): 0 success; -3 aborted; -4 the peer cancelled; -5 protocol
+// error (unexpected byte, block out of sequence, no start request or end acknowledgement);
+// -6 the port did not take the bytes (its queue stayed full); -7 file read error; -8 file
+// write error; -9 MaxErrors errors in a row; -10 the port's device went away; -11 the file to
+// receive could not be created; -12 the file to send could not be opened; -14 received data
+// overflowed the receive buffer. Error codes (OnError): -1 time-out, -15 block rejected,
+// -16 unexpected byte where a start request or the end acknowledgement was awaited.
 
 #include <QObject>
 #include <QString>
@@ -55,6 +64,9 @@ public:
 
     // Throws std::runtime_error "Transfer already in progress..." while a transfer runs.
     virtual void StartTransfer();
+    // The same transfer run to its end on the calling thread, with no worker thread: for
+    // driving the protocol with bytes delivered from an event handler (the fuzz target).
+    void RunTransferHere();
     virtual void AbortTransfer();
 
     // The running worker's last error code and error count; 0 while idle.
@@ -68,8 +80,11 @@ signals:
     void OnError(QObject *Sender, int ErrorCode, int ErrorCount);
 
 protected:
+    // Any thread: the port's I/O thread hands received bytes straight to the worker.
     void ReceiveData(const char *data, int count) override;
+    bool TakesDataOnAnyThread() const override { return true; }
     void CommEvent(unsigned EventMask) override;
+    void PortLost() override;
     virtual TVaProtocolThread *CreateWorker() = 0;
     virtual void DoTransferStart();
     virtual void DoTransferEnd();
@@ -85,11 +100,15 @@ private:
     friend class TVaProtocolThread;
 
     void CheckIdle() const;
+    void BeginTransfer();
+    // The worker is about to go: no delivery reaches it any more.
+    void ForgetWorker(TVaProtocolThread *worker);
     void WorkerTerminated();
     void DoError(int code, int count);
     void SetExitCode(int code) { exitCode_ = code; }
 
-    TVaProtocolThread *worker_ = nullptr;
+    TVaProtocolThread *worker_ = nullptr; // written on the user-interface thread only
+    std::mutex deliveryMutex_;            // keeps the worker while a delivery from the I/O thread uses it
     std::atomic<int> timeout_{60000};
     std::atomic<TVaTransferMode> mode_{TVaTransferMode::tmUpload};
     std::atomic<int> exitCode_{0};

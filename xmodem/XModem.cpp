@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "window/design_font.h"
 #include "VaProtocol.h"
@@ -27,10 +28,13 @@ TfrmXModem::TfrmXModem(NervaWindows &windows, UserDialogs &dialogs)
     VaXModem1->SetMode(TVaTransferMode::tmUpload);
     VaXModem1->SetProtocol(TVaXProtocol::XModem);
     connectHandlers();
+    activeWindowFollower_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmXModem::followActiveWindow);
     guard_.run([this] { FormCreate(); });
 }
 
 TfrmXModem::~TfrmXModem() {
+    // Hiding the base dialog while it is destroyed moves the focus; the handlers are gone by then.
+    disconnect(activeWindowFollower_);
     // The engine goes first: a transfer still running is stopped before the ports go.
     delete VaXModem1;
 }
@@ -121,16 +125,21 @@ void TfrmXModem::WriteSettings() {
     ini.writeBool("XModem", "ChkOnComplete", chkOnComplete->isChecked());
 }
 
-bool TfrmXModem::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate) {
-        guard_.run([this] { FormActivate(); });
-    } else if (event->type() == QEvent::WindowDeactivate) {
-        // Another window of the program took over, or the dialog was hidden; switching to
-        // another program does not count.
-        if (QApplication::activeWindow() || !isVisible())
-            guard_.run([this] { FormDeactivate(); });
-    }
-    return QDialog::event(event);
+void TfrmXModem::followActiveWindow() {
+    // The dialog stays the program's active window while another program is in front (no
+    // active window): coming back to it is no new activation, and going from that program
+    // straight to another window of ours still deactivates it.
+    const QWidget *active = QApplication::activeWindow();
+    if (active == this && !active_)
+        changeActive(true);
+    else if (active && active != this && active_)
+        changeActive(false);
+}
+
+void TfrmXModem::changeActive(bool active) {
+    // Set first: a report raised by the handler takes the focus, and must not start another.
+    active_ = active;
+    guard_.run([this, active] { active ? FormActivate() : FormDeactivate(); });
 }
 
 void TfrmXModem::showEvent(QShowEvent *event) {
@@ -140,6 +149,16 @@ void TfrmXModem::showEvent(QShowEvent *event) {
             move(screen->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
+    // The newest line is what the user comes back for, wherever the caret was left.
+    Memo1->moveCursor(QTextCursor::End);
+}
+
+void TfrmXModem::hideEvent(QHideEvent *event) {
+    // Hiding the active dialog deactivates it, before the focus goes elsewhere. A spontaneous
+    // hide comes from the window system (another desktop), not from the program.
+    if (active_ && !event->spontaneous())
+        changeActive(false);
+    QDialog::hideEvent(event);
 }
 
 void TfrmXModem::FormActivate() {
@@ -180,8 +199,9 @@ void TfrmXModem::cmdOKClick() {
 }
 
 void TfrmXModem::btnXModemBrowesClick() {
-    const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Binary|*.bin"),
-                                               browseFilterIndex_, QString());
+    // A receive creates the file (under a free name when it exists), so the name need not exist.
+    const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Binary|*.bin"), browseFilterIndex_,
+                                               QString(), FileRequest{QStringLiteral("bin"), false});
     if (!file.isEmpty())
         txtXModemFileName->setText(file);
 }

@@ -67,10 +67,13 @@ public slots:
     void VaXModem1PacketEvent(int Packet, int ByteCount);
 
 protected:
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // Activation and deactivation as the program sees them: by its own windows only.
+    void followActiveWindow();
+    void changeActive(bool active);
     void buildLayout();
     void connectHandlers();
     void startTransfer(bool send);
@@ -81,4 +84,6 @@ private:
     HandlerGuard guard_;
     int browseFilterIndex_ = 2;
     bool shownBefore_ = false;
+    bool active_ = false; // the program's active window, also while another program is in front
+    QMetaObject::Connection activeWindowFollower_;
 };

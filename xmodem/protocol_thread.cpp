@@ -2,6 +2,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <chrono>
+
 #include "VaProtocol.h"
 
 TVaProtocolThread::TVaProtocolThread(TVaProtocol *owner) : buffer_(owner->BufferSize()), owner_(owner) {}
@@ -12,17 +15,34 @@ void TVaProtocolThread::Start() {
     thread_ = std::thread([this] { Run(); });
 }
 
+void TVaProtocolThread::RunHere() {
+    inline_ = true;
+    Run();
+}
+
 void TVaProtocolThread::Run() {
     Execute();
-    Synchronize(&TVaProtocolThread::NotifyOwnerOfEnd);
+    if (inline_) {
+        Finish();
+        return;
+    }
+    // Posted before the end is marked, so that FinishNow, once it sees the mark, deletes an
+    // object whose last event is already queued (and goes with it). Nothing touches the
+    // object after the lock is released.
     std::lock_guard lock(handOverLock_);
+    QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
     ended_ = true;
     handOverPosted_.notify_all();
 }
 
 void TVaProtocolThread::Finish() {
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
+    TVaProtocol *const owner = owner_;
+    owner->ForgetWorker(this);
     delete this;
+    // Last, since its handler may run an event loop of its own or start the next transfer.
+    owner->WorkerTerminated();
 }
 
 // The worker starts out in its reset state (empty buffer, no errors, no abort) from its
@@ -36,16 +56,9 @@ void TVaProtocolThread::Execute() {
             Download();
     } catch (const TransferEnded &) {
     } catch (...) {
-        // Such as a port write that failed: the transfer ends with the code it had.
+        // Anything else (a file layer's error) ends the transfer with the code it had.
     }
     StopWorker();
-}
-
-void TVaProtocolThread::NotifyOwnerOfEnd() {
-    // Queued from here rather than from the worker thread, so that the call is made and freed
-    // on one thread, whenever the event loop gets to it.
-    QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
-    owner_->WorkerTerminated();
 }
 
 // --- receiving ---
@@ -58,30 +71,99 @@ void TVaProtocolThread::DeliverData(const char *data, int count) {
     wakeUp_.signal();
 }
 
-int TVaProtocolThread::ReadByte() {
-    const auto mustReturn = [this] { return !buffer_.isEmpty() || Aborting() || overflow_; };
+namespace {
+// How long the line must stay silent before a rejected block is asked for again.
+constexpr int kQuietMs = 250;
+} // namespace
+
+// False when `timeoutMs` passed with nothing to return: no byte, no abort, no overflow, no
+// loss of the port.
+bool TVaProtocolThread::WaitForByte(int timeoutMs) {
+    const auto mustReturn = [this] { return !buffer_.isEmpty() || Aborting() || overflow_ || portLost_; };
     while (!mustReturn()) {
         wakeUp_.reset();
         // A delivery between the test above and the reset would otherwise wait a whole Timeout.
         if (mustReturn())
             break;
-        if (!wakeUp_.wait(owner_->Timeout()))
-            CountError(-1, false);
+        if (!wakeUp_.wait(timeoutMs))
+            return false;
     }
+    return true;
+}
+
+int TVaProtocolThread::ReadByte() {
+    while (!WaitForByte(owner_->Timeout()))
+        CountError(-1, false);
     if (overflow_) {
         CancelTransfer();
         Fail(-14);
     }
     if (Aborting())
         return AbortMark;
+    // What arrived before the device went away is still read: it may complete the transfer.
+    if (buffer_.isEmpty())
+        Fail(-10);
     return buffer_.take();
+}
+
+int TVaProtocolThread::ReadByteInBlock() {
+    if (!WaitForByte(owner_->Timeout())) {
+        CountError(-1, false);
+        return TimedOutMark;
+    }
+    return ReadByte();
+}
+
+bool TVaProtocolThread::TakeWaitingBytesSeeing(quint8 byte) {
+    bool seen = false;
+    while (!buffer_.isEmpty())
+        seen = buffer_.take() == byte || seen;
+    return seen;
+}
+
+void TVaProtocolThread::DiscardUntilQuiet() {
+    const int quiet = std::clamp(owner_->Timeout(), 0, kQuietMs);
+    // A line that never falls silent is not waited out for longer than one Timeout.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(owner_->Timeout(), 0));
+    do {
+        while (!buffer_.isEmpty() && !Aborting() && !overflow_)
+            buffer_.take();
+        if (Aborting() || overflow_ || portLost_)
+            return; // the next read ends the transfer
+    } while (WaitForByte(quiet) && std::chrono::steady_clock::now() < giveUp);
 }
 
 // --- writing ---
 
 void TVaProtocolThread::WriteData(const void *data, int count) {
-    if (!stopped_)
-        owner_->WriteBuf(static_cast<const char *>(data), count);
+    if (stopped_)
+        return;
+    const char *bytes = static_cast<const char *>(data);
+    if (writeFailed_) {
+        // The cancel after a failed write: one try, whatever comes of it.
+        try {
+            owner_->WriteBuf(bytes, count);
+        } catch (const std::exception &) {
+        }
+        return;
+    }
+    if (portLost_)
+        Fail(-10);
+    try {
+        // A closed port (or none) takes nothing and says nothing; a lost one ends above.
+        owner_->WriteBuf(bytes, count);
+    } catch (const std::exception &) {
+        WriteFailed();
+    }
+}
+
+// The port's queue stayed full (the line takes nothing, or the peer stopped reading): what
+// is queued will not arrive in time, so it goes, and the cancel goes out first.
+void TVaProtocolThread::WriteFailed() {
+    writeFailed_ = true;
+    owner_->DiscardOutput();
+    CancelTransfer();
+    Fail(-6);
 }
 
 void TVaProtocolThread::WriteByte(quint8 byte) { WriteData(&byte, 1); }
@@ -133,12 +215,18 @@ void TVaProtocolThread::CloseFile() {
         file_.close();
 }
 
-bool TVaProtocolThread::AtEndOfFile() const { return file_.pos() == file_.size(); }
+// At or past the end: a file cut short while it is sent ends where it now ends.
+bool TVaProtocolThread::AtEndOfFile() const { return file_.pos() >= file_.size(); }
 
 // --- state and control ---
 
 void TVaProtocolThread::RequestAbort() {
     abort_ = true;
+    wakeUp_.signal();
+}
+
+void TVaProtocolThread::PortLost() {
+    portLost_ = true;
     wakeUp_.signal();
 }
 
@@ -151,6 +239,10 @@ void TVaProtocolThread::StopWorker() {
 // --- hand-overs to the user-interface thread ---
 
 void TVaProtocolThread::Synchronize(void (TVaProtocolThread::*call)()) {
+    if (inline_) {
+        (this->*call)();
+        return;
+    }
     std::unique_lock lock(handOverLock_);
     pendingCall_ = call;
     handOverPosted_.notify_all();

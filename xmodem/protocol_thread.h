@@ -3,10 +3,16 @@
 // with time-outs, error counting, the transfer file, the single exit path `Fail`, and the
 // hand-overs to the user-interface thread. The protocol itself lives in the subclasses.
 //
-// The object lives on the user-interface thread and runs its transfer on a std::thread;
-// once the thread has run its end notification it joins it there and deletes itself. (The
-// thread is joined rather than a QThread deleted after its finished signal, so that every
-// step of the ending is visible to ThreadSanitizer, which does not see inside Qt's locks.)
+// The object lives on the user-interface thread and runs its transfer on a std::thread.
+// When the transfer has ended the thread posts its end notification and returns; the
+// notification joins it, tells the owner and deletes the object. The thread does not wait
+// for the notification, so an OnTransferEnd handler may run an event loop of its own (a
+// message box) without the two threads waiting for each other. (The thread is joined rather
+// than a QThread deleted after its finished signal, so that every step of the ending is
+// visible to ThreadSanitizer, which does not see inside Qt's locks.)
+//
+// A transfer ends at once, without counting time-outs, when the port reports that its
+// device went away (-10) or when the port does not take the bytes written to it (-6).
 
 #include <QFile>
 #include <QObject>
@@ -27,6 +33,8 @@ class TVaProtocolThread : public QObject {
 public:
     // What ReadByte yields when the transfer is to stop instead of a byte.
     static constexpr int AbortMark = -2;
+    // What ReadByteInBlock yields when a time-out passed (the error is counted).
+    static constexpr int TimedOutMark = -3;
 
     // Created on the user-interface thread by the owner, not yet running.
     explicit TVaProtocolThread(TVaProtocol *owner);
@@ -37,21 +45,38 @@ public:
     void DeliverData(const char *data, int count);
     void RequestAbort();
     void StopWorker();
+    // The port's device went away: the transfer ends with -10 at its next read or write.
+    void PortLost();
     int LastErrorCode() const { return lastErrorCode_; }
     int ErrorCount() const { return errorCount_; }
     // Serves the worker's hand-overs until it has ended, then deletes it; for the owner's
     // destruction, when the event loop is not there to serve them.
     void FinishNow();
+    // Runs the whole transfer on the calling (user-interface) thread instead of a thread of
+    // its own, every hand-over a plain call, and deletes the object at its end. For bytes
+    // delivered beforehand (the fuzz target), where a thread per run would cost more than
+    // the run itself.
+    void RunHere();
 
 protected:
     // Worker thread: the operations the protocol code uses.
     int ReadByte();
+    // Inside a block, where the sender has nothing to wait for: a time-out is counted once
+    // and yields TimedOutMark, so that the incomplete block can be rejected.
+    int ReadByteInBlock();
     int PeekByte() const { return buffer_.peek(); }
+    // Takes every byte waiting now; true when one of them is `byte`.
+    bool TakeWaitingBytesSeeing(quint8 byte);
+    // Throws away what arrives until the line has been quiet for a short while, so that the
+    // next read starts at the beginning of whatever the peer sends next.
+    void DiscardUntilQuiet();
     void WriteData(const void *data, int count);
     void WriteByte(quint8 byte);
     virtual void CancelTransfer() {}
     [[noreturn]] void Fail(int code);
     void CountError(int code, bool cancelAtLimit);
+    // Errors count per block: an accepted block starts the count again.
+    void ResetErrorCount() { errorCount_ = 0; }
     void OpenForRead(const QString &name);
     void OpenForWrite(const QString &name);
     void CloseFile();
@@ -78,7 +103,8 @@ private:
     void Run();
     void Execute();
     void DoError();
-    void NotifyOwnerOfEnd();
+    bool WaitForByte(int timeoutMs);
+    [[noreturn]] void WriteFailed();
     // Invoked by name, so that a queued call holds no functor of ours for the other thread
     // to read (ThreadSanitizer cannot see the event queue's lock).
     Q_INVOKABLE void ServeHandOver();
@@ -92,6 +118,9 @@ private:
     std::atomic<bool> abort_{false};
     std::atomic<bool> overflow_{false};
     std::atomic<bool> stopped_{false}; // the terminate mark: writes and OnError are off
+    std::atomic<bool> portLost_{false};
+    bool writeFailed_ = false; // worker only: the cancel after a failed write is a last try
+    bool inline_ = false;      // RunHere: no thread, hand-overs are plain calls
     xmodem::WakeEvent wakeUp_;
     TVaProtocol *const owner_;
 

@@ -9,33 +9,35 @@ ReceiveBuffer::ReceiveBuffer(int capacity) : bytes_(std::size_t(std::max(capacit
 
 bool ReceiveBuffer::append(const char *data, int count) {
     std::lock_guard lock(lock_);
-    const int capacity = int(bytes_.size());
-    const int fill = fill_.load(std::memory_order_relaxed);
-    if (count > capacity - fill)
+    const std::uint64_t capacity = bytes_.size();
+    const std::uint64_t end = appended_.load(std::memory_order_relaxed);
+    const std::uint64_t waiting = end - taken_.load(std::memory_order_acquire);
+    if (std::uint64_t(count) > capacity - waiting)
         return false;
     if (count == 0)
         return true;
-    const int tail = (head_ + fill) % capacity;
-    const int first = std::min(count, capacity - tail);
-    std::memcpy(bytes_.data() + tail, data, std::size_t(first));
-    std::memcpy(bytes_.data(), data + first, std::size_t(count - first));
-    fill_.store(fill + count, std::memory_order_release);
+    const std::size_t tail = std::size_t(end % capacity);
+    const std::size_t first = std::min(std::size_t(count), std::size_t(capacity) - tail);
+    std::memcpy(bytes_.data() + tail, data, first);
+    std::memcpy(bytes_.data(), data + first, std::size_t(count) - first);
+    appended_.store(end + std::uint64_t(count), std::memory_order_release);
     return true;
 }
 
 int ReceiveBuffer::take() {
-    std::lock_guard lock(lock_);
-    const int fill = fill_.load(std::memory_order_relaxed);
-    if (fill == 0)
+    const std::uint64_t at = taken_.load(std::memory_order_relaxed);
+    if (appended_.load(std::memory_order_acquire) == at)
         return -1;
-    const int byte = bytes_[std::size_t(head_)];
-    head_ = (head_ + 1) % int(bytes_.size());
-    fill_.store(fill - 1, std::memory_order_release);
+    const int byte = bytes_[std::size_t(at % bytes_.size())];
+    taken_.store(at + 1, std::memory_order_release);
     return byte;
 }
 
 int ReceiveBuffer::peek() const {
-    return isEmpty() ? -1 : bytes_[std::size_t(head_)];
+    const std::uint64_t at = taken_.load(std::memory_order_relaxed);
+    if (appended_.load(std::memory_order_acquire) == at)
+        return -1;
+    return bytes_[std::size_t(at % bytes_.size())];
 }
 
 } // namespace xmodem

@@ -1,12 +1,13 @@
 #pragma once
-// The worker's receive buffer: a fixed capacity, bytes appended at the end by the
-// user-interface thread and taken from the front by the worker, under the buffer's lock.
+// The worker's receive buffer: a fixed capacity, bytes appended at the end by the port's
+// threads and taken from the front by the worker.
 //
-// It is a ring, so taking a byte moves nothing. Only the worker takes bytes, so the worker may
-// look at the first byte and test for emptiness without the lock: the user-interface thread
-// never writes a byte that is waiting.
+// A ring with two running counts, bytes ever appended and bytes ever taken. Appending is
+// under the buffer's lock (deliveries may come from more than one thread); taking is the
+// worker's alone and needs no lock: it only reads the appended count and moves its own.
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -22,12 +23,14 @@ public:
     // Worker only. -1 when nothing waits.
     int take();
     int peek() const;
-    bool isEmpty() const { return fill_.load(std::memory_order_acquire) == 0; }
+    bool isEmpty() const {
+        return appended_.load(std::memory_order_acquire) == taken_.load(std::memory_order_relaxed);
+    }
 
 private:
     std::vector<unsigned char> bytes_;
-    int head_ = 0; // changed by the worker only, under the lock
-    std::atomic<int> fill_{0};
+    std::atomic<std::uint64_t> appended_{0}; // written under the lock
+    std::atomic<std::uint64_t> taken_{0};    // written by the worker only
     std::mutex lock_;
 };
 

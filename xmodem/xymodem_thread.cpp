@@ -68,13 +68,15 @@ void TVaXYModemThread::SendFile(const QString &name) {
         ++blockCounter;
         const int size = mode == NAK ? 128 : 1024;
         ClearBlock();
-        if (File().read(reinterpret_cast<char *>(block_), size) < 0) {
+        const qint64 got = File().read(reinterpret_cast<char *>(block_), size);
+        if (got < 0) {
             CancelTransfer();
             Fail(-7);
         }
         SendBlock(blockCounter, size, mode);
         SignalPacket(blockCounter, int(File().pos()));
-        if (AtEndOfFile()) {
+        // A file that shrinks while it is sent ends where it now ends.
+        if (got == 0 || AtEndOfFile()) {
             SendEndOfFile();
             Fail(0);
         }
@@ -112,13 +114,16 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             WriteByte(quint8(crc & 0xFF));
         }
         if (mode == RequestStreaming) {
-            if (PeekByte() == CAN)
+            // Whatever else the receiver sent, a CAN among it stops the stream.
+            if (TakeWaitingBytesSeeing(CAN))
                 Fail(-4);
             return;
         }
         const int reply = ReadByte();
-        if (reply == ACK)
+        if (reply == ACK) {
+            ResetErrorCount();
             return;
+        }
         if (reply == NAK)
             CountError(-15, true);
         else if (reply == CAN)
@@ -131,8 +136,16 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
 void TVaXYModemThread::SendEndOfFile() {
     for (int tries = 0; tries < kEndOfFileTries; ++tries) {
         WriteByte(EOT);
-        if (ReadOrCancel() == ACK)
+        const int reply = ReadOrCancel();
+        if (reply == ACK)
             return;
+        // A receiver that confirms the end asks for the EOT again with NAK.
+        if (reply == NAK)
+            continue;
+        // A lone CAN may be noise; the pair is a receiver that gave up (a streaming one that
+        // lost a block cancels as the stream ends).
+        if (reply == CAN && PeekByte() == CAN)
+            Fail(-4);
         CountError(-16, false);
     }
     Fail(-5);
@@ -160,14 +173,59 @@ void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8
             Fail(-8);
         }
         lastAcceptedNumber_ = number;
+        ResetErrorCount();
         SignalPacket(blockCounter, int(File().pos()));
         if (startRequest != RequestStreaming)
             WriteByte(ACK);
     }
 }
 
+int TVaXYModemThread::ReadInBlockOrCancel() {
+    const int byte = ReadByteInBlock();
+    if (byte == AbortMark) {
+        CancelTransfer();
+        Fail(-3);
+    }
+    return byte;
+}
+
+// The rest of a block after its first byte: false when the line fell silent before its end.
+bool TVaXYModemThread::ReadBlockBody(int size, quint8 mode, BlockBody &body) {
+    const auto next = [this](int &into) { return (into = ReadInBlockOrCancel()) != TimedOutMark; };
+    int complement = 0;
+    if (!next(body.number) || !next(complement))
+        return false;
+    body.wellFormed = body.number + complement == 255;
+    int byte = 0;
+    if (mode == NAK) {
+        quint8 sum = 0;
+        for (int i = 0; i < size; ++i) {
+            if (!next(byte))
+                return false;
+            sum = quint8(sum + (block_[i] = quint8(byte)));
+        }
+        if (!next(byte))
+            return false;
+        body.checkOk = byte == sum;
+    } else {
+        quint16 crc = 0;
+        for (int i = 0; i < size; ++i) {
+            if (!next(byte))
+                return false;
+            crc = crc16Update(crc, block_[i] = quint8(byte));
+        }
+        int high = 0;
+        if (!next(high) || !next(byte))
+            return false;
+        body.checkOk = ((high << 8) | byte) == crc;
+    }
+    return true;
+}
+
 int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
     ClearBlock();
+    // The end counts once it comes twice: a single EOT may be a damaged byte.
+    bool endOfFileSeen = false;
     for (;;) {
         int size = 0;
         switch (ReadOrCancel()) {
@@ -178,42 +236,45 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
             size = 1024;
             break;
         case EOT:
-            WriteByte(ACK);
-            Fail(0);
+            if (endOfFileSeen) {
+                WriteByte(ACK);
+                Fail(0);
+            }
+            endOfFileSeen = true;
+            WriteByte(NAK);
+            continue;
         case CAN:
             Fail(-4);
         default:
             Fail(-5);
         }
-        const int number = ReadOrCancel();
-        ReadOrCancel(); // the complement, which is not checked
-        bool checkOk;
-        if (mode == NAK) {
-            quint8 sum = 0;
-            for (int i = 0; i < size; ++i)
-                sum = quint8(sum + (block_[i] = quint8(ReadOrCancel())));
-            checkOk = ReadOrCancel() == sum;
-        } else {
-            quint16 crc = 0;
-            for (int i = 0; i < size; ++i)
-                crc = crc16Update(crc, block_[i] = quint8(ReadOrCancel()));
-            const int high = ReadOrCancel();
-            const int low = ReadOrCancel();
-            checkOk = ((high << 8) | low) == crc;
-        }
-        if (number != expectedNumber) {
+        endOfFileSeen = false;
+        BlockBody body;
+        const bool complete = ReadBlockBody(size, mode, body);
+        if (complete && body.wellFormed && body.number != expectedNumber) {
             // The sender repeats the block we took when our ACK of it was lost: take it again
             // without writing it. Streaming has no ACKs to lose.
-            if (checkOk && number == lastAcceptedNumber_ && mode != RequestStreaming) {
+            const bool repeat = body.number == lastAcceptedNumber_ && mode != RequestStreaming;
+            if (!repeat) {
+                CancelTransfer();
+                Fail(-5);
+            }
+            if (body.checkOk) {
                 WriteByte(ACK);
                 continue;
             }
+        } else if (complete && body.wellFormed && body.checkOk) {
+            return size;
+        }
+        // Damaged or incomplete (its time-out is counted already).
+        if (complete)
+            CountError(-15, true);
+        if (mode == RequestStreaming) {
+            // A streaming sender never repeats a block: the file would have a hole.
             CancelTransfer();
             Fail(-5);
         }
-        if (checkOk)
-            return size;
-        CountError(-15, true);
+        DiscardUntilQuiet();
         WriteByte(NAK);
     }
 }

@@ -37,6 +37,13 @@ private:
     void SendBlock(int number, int size, quint8 mode);
     void SendEndOfFile();
     int ReceiveBlock(quint8 expectedNumber, quint8 mode);
+    struct BlockBody {
+        int number = -1;
+        bool wellFormed = false; // the number's complement matches
+        bool checkOk = false;
+    };
+    bool ReadBlockBody(int size, quint8 mode, BlockBody &body);
+    int ReadInBlockOrCancel();
     void ClearBlock();
     // ReadByte for every place but SendBlock: the abort mark cancels the transfer.
     int ReadOrCancel();

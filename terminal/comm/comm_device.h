@@ -45,14 +45,20 @@ public:
     // A CTS reader that any thread may call while the device is open, so that a wait for CTS
     // before every byte needs no trip to the I/O thread; none when the device offers none.
     virtual std::function<int(bool &on)> anyThreadCtsReader() { return {}; }
+    // A writer that any thread may call while the device is open and has nothing of its own
+    // left to send: it hands bytes straight to the driver without blocking and returns how
+    // many it took (0 when none, also on an error, which the I/O thread then meets itself).
+    // None when the device offers none.
+    virtual std::function<qint64(const char *data, qint64 size)> anyThreadWriter() { return {}; }
     // Takes what the device has received so far, at most `maxSize` bytes.
     virtual qint64 read(char *data, qint64 maxSize) = 0;
     // Hands bytes to the device, which sends them in the background.
     virtual void write(const char *data, qint64 size) = 0;
     // Bytes handed over by `write` and not yet sent.
     virtual qint64 bytesToWrite() const = 0;
-    // Discards everything received and not yet sent, in the device and its driver.
-    virtual int purge() = 0;
+    // Discards everything received and, with `output`, everything not yet sent, in the
+    // device and its driver.
+    virtual int purge(bool output) = 0;
     // Discards what is not yet sent and releases the device.
     virtual void close() = 0;
     // Releases a failed device without another call to its driver than the close itself.

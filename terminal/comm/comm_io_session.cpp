@@ -9,8 +9,9 @@ constexpr qint64 kDeviceWriteChunk = 65536;
 } // namespace
 
 CommIoSession::CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output,
-                             std::function<void()> notifyUi)
-    : makeDevice_(std::move(makeDevice)), input_(input), output_(output), notifyUi_(std::move(notifyUi)),
+                             DirectReceivers &direct, std::function<void()> notifyUi)
+    : makeDevice_(std::move(makeDevice)), input_(input), output_(output), direct_(direct),
+      notifyUi_(std::move(notifyUi)),
       readChunk_(size_t(kReadBufferSize)) {}
 
 CommIoSession::~CommIoSession() {
@@ -50,6 +51,7 @@ OpenStatus CommIoSession::open(const QString &path, const LineSettings &settings
         return {OpenStatus::SettingsRefused, error};
     }
     setDirectReader(device_->anyThreadCtsReader());
+    output_.setDirectWriter(device_->anyThreadWriter());
     return status;
 }
 
@@ -83,10 +85,10 @@ bool CommIoSession::readCtsDirect(bool &on, int &error) {
     return true;
 }
 
-int CommIoSession::purge() {
+int CommIoSession::purge(bool output) {
     if (failed_)
         return 0;
-    const int error = device_->purge();
+    const int error = device_->purge(output);
     input_.discard();
     pumpReads();
     pumpWrites();
@@ -97,8 +99,21 @@ void CommIoSession::close() {
     if (!device_)
         return;
     setDirectReader({});
+    output_.setDirectWriter({});
     failed_ ? device_->release() : device_->close();
     device_.reset();
+}
+
+void CommIoSession::setDirectReceivers(bool direct, const QList<TVaCommComponent *> &active) {
+    direct_.set(direct, active);
+    if (!direct || active.isEmpty())
+        return;
+    bool resume = false;
+    const QByteArray waiting = input_.takeAll(resume);
+    if (!waiting.isEmpty())
+        direct_.deliver(waiting.constData(), waiting.size());
+    if (resume)
+        pumpReads();
 }
 
 void CommIoSession::pumpReads() {
@@ -112,6 +127,8 @@ void CommIoSession::pumpReads() {
         const qint64 n = device_->read(readChunk_.data(), std::min<qint64>(room, qint64(readChunk_.size())));
         if (n <= 0)
             return;
+        if (direct_.deliver(readChunk_.data(), n))
+            continue;
         if (input_.append(readChunk_.data(), n))
             notifyUi_();
     }
@@ -122,8 +139,11 @@ void CommIoSession::pumpWrites() {
         return;
     for (qint64 pending = device_->bytesToWrite(); pending < kDeviceWriteChunk; pending = device_->bytesToWrite()) {
         const QByteArray piece = output_.take(kDeviceWriteChunk - pending);
-        if (piece.isEmpty())
+        if (piece.isEmpty()) {
+            if (pending == 0)
+                output_.deviceDrained();
             return;
+        }
         device_->write(piece.constData(), piece.size());
     }
 }

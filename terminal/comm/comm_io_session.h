@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "comm_device.h"
+#include "direct_receivers.h"
 #include "input_buffer.h"
 #include "output_queue.h"
 
@@ -25,7 +26,7 @@ namespace comm {
 class CommIoSession final : public QObject, private CommDeviceListener {
     Q_OBJECT
 public:
-    CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output,
+    CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output, DirectReceivers &direct,
                   std::function<void()> notifyUi);
     ~CommIoSession() override;
 
@@ -40,7 +41,10 @@ public:
     // Any thread: CTS through the device's direct reader; false when there is none now
     // (closed, failed, or a device without one), and `call` with readCts must serve.
     bool readCtsDirect(bool &on, int &error);
-    int purge();
+    int purge(bool output);
+    // I/O thread: who gets the batches from now on; what waits in the input buffer goes to
+    // them first when they are served directly.
+    void setDirectReceivers(bool direct, const QList<TVaCommComponent *> &active);
     void close();
 
     Q_INVOKABLE void pumpReads();
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<CommDevice> device_; // from open to close
     InputBuffer &input_;
     OutputQueue &output_;
+    DirectReceivers &direct_;
     const std::function<void()> notifyUi_;
     std::vector<char> readChunk_;
     bool failed_ = false;

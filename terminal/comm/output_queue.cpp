@@ -8,14 +8,28 @@ bool OutputQueue::write(const char *data, qsizetype size) {
     std::unique_lock lock(mutex_);
     const auto admitted = [&] { return !open_ || queued() + size <= capacity_ || queued() == 0; };
     if (!admitted()) {
+        // The wait is for a queue that stays full: while the line takes bytes (a slow line,
+        // a large block) the writer waits on, paced by the line.
         ++waitingWriters_;
-        const bool room = roomMade_.wait_for(lock, maxWait_, admitted);
+        bool room = false;
+        for (quint64 taken = taken_; !room; taken = taken_) {
+            room = roomMade_.wait_for(lock, maxWait_, [&] { return admitted() || taken_ != taken; }) && admitted();
+            if (!room && taken_ == taken)
+                break;
+        }
         --waitingWriters_;
         if (!room)
             throw CommError(QStringLiteral("Output buffer is full. Please check comm status."));
     }
     if (!open_)
         return false;
+    if (directWriter_ && deviceIdle_ && queued() == 0) {
+        const qint64 taken = directWriter_(data, size);
+        data += taken;
+        size -= taken;
+        if (size == 0)
+            return true;
+    }
     if (head_ > 0 && head_ >= data_.size() / 2) {
         data_.remove(0, head_);
         head_ = 0;
@@ -41,6 +55,18 @@ void OutputQueue::close() {
     discardLocked();
     open_ = false;
     wakeTaker_ = nullptr;
+    directWriter_ = nullptr;
+    deviceIdle_ = true;
+}
+
+void OutputQueue::setDirectWriter(std::function<qint64(const char *, qint64)> writer) {
+    std::lock_guard lock(mutex_);
+    directWriter_ = std::move(writer);
+}
+
+void OutputQueue::deviceDrained() {
+    std::lock_guard lock(mutex_);
+    deviceIdle_ = true;
 }
 
 void OutputQueue::clear() {
@@ -58,7 +84,9 @@ QByteArray OutputQueue::take(qsizetype maxSize) {
     // A copy of its own: a piece sharing the queue's buffer would tie the two threads to one
     // reference count.
     QByteArray piece(data_.constData() + head_, n);
+    deviceIdle_ = false;
     head_ += n;
+    taken_ += quint64(n);
     if (head_ == data_.size()) {
         data_.clear();
         head_ = 0;

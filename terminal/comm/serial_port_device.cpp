@@ -1,7 +1,9 @@
 #include "serial_port_device.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace comm {
 
@@ -60,8 +62,22 @@ int SerialPortDevice::setDtr(bool on) {
 }
 
 int SerialPortDevice::setRts(bool on) {
+    // With the RTS/CTS handshake on, QSerialPort refuses RTS outright (no driver call), and
+    // the line is set on the descriptor instead. Where a driver keeps RTS for the handshake
+    // itself (a UART with automatic RTS), the call succeeds without effect: the driver then
+    // holds the board off by its own input level, and there is nothing to report.
+    if (port_->flowControl() == QSerialPort::HardwareControl)
+        return driveRts_(int(port_->handle()), on);
     errno = 0;
     return lineResult(port_->setRequestToSend(on));
+}
+
+int driveRtsByIoctl(int descriptor, bool on) {
+    const int line = TIOCM_RTS;
+    if (::ioctl(descriptor, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
+        return 0;
+    const int error = errno;
+    return error == ENOTTY || error == EINVAL ? 0 : error; // no modem lines (a pseudo-terminal)
 }
 
 int SerialPortDevice::readCts(bool &on) {
@@ -82,7 +98,23 @@ std::function<int(bool &on)> SerialPortDevice::anyThreadCtsReader() {
         }
         const int error = errno;
         on = true; // no modem lines (a pseudo-terminal): CTS reads on
-        return error == ENOTTY || error == EINVAL ? 0 : error;
+        if (error == ENOTTY || error == EINVAL)
+            return 0;
+        // A line that hung up (the device went away): told apart from a failing read, since
+        // the port reports the loss itself.
+        pollfd state{fd, 0, 0};
+        if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return ENODEV;
+        return error;
+    };
+}
+
+std::function<qint64(const char *data, qint64 size)> SerialPortDevice::anyThreadWriter() {
+    // The descriptor is non-blocking; the port object calls this only while QSerialPort has
+    // nothing buffered, so the bytes keep their order.
+    return [fd = int(port_->handle())](const char *data, qint64 size) -> qint64 {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        return n > 0 ? qint64(n) : 0;
     };
 }
 
@@ -98,9 +130,9 @@ qint64 SerialPortDevice::bytesToWrite() const {
     return port_->bytesToWrite();
 }
 
-int SerialPortDevice::purge() {
+int SerialPortDevice::purge(bool output) {
     errno = 0;
-    return port_->clear(QSerialPort::AllDirections) ? 0 : lastError(EIO);
+    return port_->clear(output ? QSerialPort::AllDirections : QSerialPort::Input) ? 0 : lastError(EIO);
 }
 
 void SerialPortDevice::close() {
@@ -134,7 +166,12 @@ void SerialPortDevice::handleError(QSerialPort::SerialPortError error) {
     if (failed_ || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
         return;
     failed_ = true;
-    listener_->deviceFailed(errno != 0 ? errno : EIO);
+    // errno here is whatever the last system call left (often EAGAIN or ENOTTY), not the
+    // cause. A device that went away (a pulled adapter, a pseudo-terminal whose peer ended)
+    // shows as a resource error or as a read failing with EIO: the user is told it is gone.
+    const int cause = errno;
+    const bool meaningful = cause != 0 && cause != EAGAIN && cause != ENOTTY && cause != EINTR && cause != EIO;
+    listener_->deviceFailed(error == QSerialPort::ResourceError || !meaningful ? ENODEV : cause);
 }
 
 std::unique_ptr<CommDevice> makeSerialPortDevice() {

@@ -6,6 +6,7 @@
 
 #include "comm_error.h"
 #include "comm_io_session.h"
+#include "direct_receivers.h"
 #include "input_buffer.h"
 #include "output_queue.h"
 #include "va_comm_component.h"
@@ -28,6 +29,7 @@ void throwIfFailed(const char *pattern, int error) {
 TVaComm::TVaComm(comm::DeviceFactory makeDevice, QObject *parent)
     : QObject(parent), makeDevice_(std::move(makeDevice)),
       input_(std::make_unique<comm::InputBuffer>(comm::kReadBufferSize)),
+      direct_(std::make_unique<comm::DirectReceivers>()),
       output_(std::make_shared<comm::OutputQueue>(comm::kWriteBufferSize, kWriteWait)) {}
 
 TVaComm::~TVaComm() {
@@ -71,7 +73,7 @@ void TVaComm::Open() {
 OpenStatus TVaComm::startSession(const QString &path) {
     ioThread_ = std::make_unique<QThread>();
     ioThread_->setObjectName(QStringLiteral("comm-io"));
-    session_ = std::make_unique<comm::CommIoSession>(makeDevice_, *input_, *output_,
+    session_ = std::make_unique<comm::CommIoSession>(makeDevice_, *input_, *output_, *direct_,
                                                      [this] { postNotification(); });
     session_->moveToThread(ioThread_.get());
     ioThread_->start();
@@ -99,6 +101,7 @@ void TVaComm::Close() {
     if (!open_)
         return;
     open_ = false;
+    lost_ = false;
     output_->close();
     session_->call([this] { session_->close(); });
     stopIoThread();
@@ -162,6 +165,9 @@ bool TVaComm::CtsOn() {
     int error = 0;
     if (!session_->readCtsDirect(on, error))
         error = onIoThread([&] { return session_->readCts(on); });
+    // A device that has just gone away: its own report (OnError) follows, once.
+    if (error == ENODEV)
+        return false;
     throwIfFailed("Error reading modem state (%d), %s", error);
     return on;
 }
@@ -185,7 +191,12 @@ void TVaComm::Purge() {
     if (!open_)
         return;
     output_->clear();
-    throwIfFailed("Error clearing buffers (%d), %s", onIoThread([this] { return session_->purge(); }));
+    throwIfFailed("Error clearing buffers (%d), %s", onIoThread([this] { return session_->purge(true); }));
+}
+
+void TVaComm::PurgeInput() {
+    if (open_)
+        throwIfFailed("Error clearing buffers (%d), %s", onIoThread([this] { return session_->purge(false); }));
 }
 
 void TVaComm::ListPorts(QStringList &ports) {
@@ -201,10 +212,29 @@ void TVaComm::ListPorts(QStringList &ports) {
 
 void TVaComm::attach(TVaCommComponent *component) {
     components_.append(component);
+    componentsChanged();
 }
 
 void TVaComm::detach(TVaCommComponent *component) {
     components_.removeOne(component);
+    componentsChanged();
+}
+
+void TVaComm::componentsChanged() {
+    bool direct = !components_.isEmpty();
+    QList<TVaCommComponent *> active;
+    for (TVaCommComponent *component : std::as_const(components_)) {
+        direct = direct && component->TakesDataOnAnyThread();
+        if (component->Active())
+            active.append(component);
+    }
+    if (!session_) {
+        direct_->set(direct, active);
+        return;
+    }
+    // On the I/O thread, between two batches: what waits for the user-interface thread goes
+    // first, straight to the components, once they are served directly.
+    session_->call([&] { session_->setDirectReceivers(direct, active); });
 }
 
 // I/O thread: at most one notification is outstanding (the input buffer sees to that). Calls
@@ -221,8 +251,15 @@ void TVaComm::deliverInput() {
         else
             handToComponents();
     }
-    if (notice.failure != 0)
+    if (notice.failure != 0) {
+        lost_ = true;
+        // Attached components (a running transfer) end first, so that the report comes last.
+        const QList<TVaCommComponent *> components = components_;
+        for (TVaCommComponent *component : components)
+            if (components_.contains(component))
+                component->PortLost();
         emit OnError(this, CommError::withSystemError("Read error (%d), %s", notice.failure).text());
+    }
 }
 
 void TVaComm::handToComponents() {

@@ -3,10 +3,12 @@
 //
 // Threads
 //   The user-interface thread is the thread that created the object. Every operation is
-//   called there, except the writes; every event and every delivery of received data to
-//   attached components (va_comm_component.h) happens there.
-//   The I/O thread is started by Open and ended by Close. It alone touches the device (a
-//   QSerialPort): it reads into the input buffer and hands the output queue to the device.
+//   called there, except the writes; every event happens there, and every delivery of
+//   received data to attached components (va_comm_component.h) but to those that take data
+//   on any thread.
+//   The I/O thread is started by Open and ended by Close. It alone drives the device (a
+//   QSerialPort): it reads into the input buffer and hands the output queue to the device;
+//   only a write into a drained device goes straight to its driver from the writer's thread.
 //   Open, Close, the line settings while open, SetDTR, SetRTS, CtsOn and Purge wait on the
 //   user-interface thread until the I/O thread has done them, which takes microseconds.
 //   Writes (WriteChar, WriteText, TVaCommComponent::WriteBuf) may come from any thread at
@@ -19,15 +21,18 @@
 //   attached, OnRxChar is raised with the number of waiting bytes, and the handler takes them
 //   with ReadText. With components attached the port takes the bytes itself and hands them,
 //   all in one call, to every active component in the order of attaching; OnRxChar is then
-//   not raised. While the buffer is full the I/O thread stops reading, so the kernel (and,
+//   not raised. Components that take data on any thread (the XModem engine) are served on
+//   the I/O thread itself, batch by batch, without the trip to the user-interface thread. While the buffer is full the I/O thread stops reading, so the kernel (and,
 //   with CTS flow control, the line) holds the rest until the program has taken the bytes.
 //
 // Output
 //   Writes go into an output queue of 232144 bytes and return before the bytes have left. A
-//   writer waits for room at most 1000 ms, then fails with "Output buffer is full. Please
-//   check comm status."; a closed port takes nothing and reports nothing. The I/O thread
+//   writer waits for room while the line takes bytes; once 1000 ms pass with none taken it
+//   fails with "Output buffer is full. Please check comm status."; a closed port takes
+//   nothing and reports nothing. The I/O thread
 //   hands the device at most 64 KiB at a time and refills it as the device reports bytes
-//   written.
+//   written. A block that finds the queue empty and the device drained goes to the driver
+//   at once, from the writer's thread (an XModem answer does not wait for the I/O thread).
 //
 // Failure
 //   Every failing operation raises CommError with the text the user sees. When reading
@@ -55,6 +60,7 @@ class TVaCommComponent;
 
 namespace comm {
 class CommIoSession;
+class DirectReceivers;
 class InputBuffer;
 class OutputQueue;
 std::unique_ptr<CommDevice> makeSerialPortDevice();
@@ -75,6 +81,9 @@ public:
     // 300 ms. Nothing when closed.
     void Close();
     bool Active() const { return open_; }
+    // True from the moment OnError reported that the device went away until Close: the port
+    // still counts as open but nothing goes in or out. Waits that need the board end on it.
+    bool DeviceLost() const { return lost_; }
 
     QString PortName() const { return portName_; }
     QString DevicePath() const; // the path Open uses, "" for no port
@@ -92,7 +101,8 @@ public:
     void SetOutCtsFlow(bool on);
 
     // Modem lines; nothing when closed. Throw "Error calling comm function (%d), %s" and
-    // "Error reading modem state (%d), %s". CtsOn is false while closed.
+    // "Error reading modem state (%d), %s". CtsOn is false while closed and once the device
+    // has gone away.
     void SetDTR(bool set);
     void SetRTS(bool set);
     bool CtsOn();
@@ -107,6 +117,8 @@ public:
     // Empties the output queue, then the device's input and output buffers and the input
     // buffer. Nothing when closed. Throws "Error clearing buffers (%d), %s".
     void Purge();
+    // Only what was received and not yet read: what is on its way out still goes.
+    void PurgeInput();
 
     // The system's serial port names, then the entries of NERVATERM_PORTS, each once.
     static void ListPorts(QStringList &ports);
@@ -119,6 +131,8 @@ private:
     friend class TVaCommComponent;
     void attach(TVaCommComponent *component);
     void detach(TVaCommComponent *component);
+    // The attached set or an active flag changed: tells the I/O thread whom it may serve.
+    void componentsChanged();
 
     template <typename Call> auto onIoThread(Call call);
     comm::OpenStatus startSession(const QString &path);
@@ -132,11 +146,13 @@ private:
 
     const comm::DeviceFactory makeDevice_;
     const std::unique_ptr<comm::InputBuffer> input_;
+    const std::unique_ptr<comm::DirectReceivers> direct_;
     const std::shared_ptr<comm::OutputQueue> output_; // shared with attached writers
     std::unique_ptr<QThread> ioThread_;
     std::unique_ptr<comm::CommIoSession> session_;
     QString portName_;
     comm::LineSettings settings_;
     bool open_ = false;
+    bool lost_ = false;
     QList<TVaCommComponent *> components_;
 };

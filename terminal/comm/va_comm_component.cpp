@@ -17,22 +17,34 @@ void TVaCommComponent::SetComm(TVaComm *port) {
 }
 
 int TVaCommComponent::WriteBuf(const char *Data, int Count) {
-    std::shared_ptr<comm::OutputQueue> output;
-    {
-        std::lock_guard lock(outputMutex_);
-        output = output_;
-    }
+    const std::shared_ptr<comm::OutputQueue> output = currentOutput();
     return output && output->write(Data, Count) ? Count : 0;
+}
+
+void TVaCommComponent::SetActive(bool active) {
+    active_ = active;
+    if (comm_)
+        comm_->componentsChanged();
+}
+
+void TVaCommComponent::DiscardOutput() {
+    if (const std::shared_ptr<comm::OutputQueue> output = currentOutput())
+        output->clear();
 }
 
 void TVaCommComponent::Purge() {
     if (comm_)
-        comm_->Purge();
+        comm_->PurgeInput();
 }
 
 void TVaCommComponent::portRemoved() {
     comm_ = nullptr;
     setOutput(nullptr);
+}
+
+std::shared_ptr<comm::OutputQueue> TVaCommComponent::currentOutput() {
+    std::lock_guard lock(outputMutex_);
+    return output_;
 }
 
 void TVaCommComponent::setOutput(std::shared_ptr<comm::OutputQueue> output) {

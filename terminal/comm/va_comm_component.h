@@ -27,8 +27,11 @@ class IVaCommUser {
 public:
     // Line events. This port monitors received data only, so it raises none of them.
     virtual void CommEvent(unsigned EventMask) = 0;
-    // A batch of received bytes, on the user-interface thread.
+    // A batch of received bytes, on the user-interface thread (or, for a component that
+    // takes data on any thread, on the port's I/O thread).
     virtual void ReceiveData(const char *Data, int Count) = 0;
+    // The port's device went away while open; nothing more will arrive or leave.
+    virtual void PortLost() {}
 
 protected:
     ~IVaCommUser() = default;
@@ -48,15 +51,23 @@ public:
 
     // A new component is active; data reach it only while it is.
     bool Active() const { return active_; }
-    void SetActive(bool active) { active_ = active; }
+    void SetActive(bool active);
+    // True for a component whose ReceiveData may be called on the port's I/O thread (it
+    // only locks what it fills); such components get their data without a trip through the
+    // user-interface thread.
+    virtual bool TakesDataOnAnyThread() const { return false; }
 
     // Queues the block whole, as TVaComm::WriteText does. The number of bytes queued: Count,
     // or 0 when not attached or the port is closed. Throws when the port's queue stays full.
     int WriteBuf(const char *Data, int Count);
 
-    // Discards everything the attached port holds unsent and unread; nothing when not
-    // attached or closed. Throws "Error clearing buffers (%d), %s".
+    // Discards what the attached port has received and not yet read; nothing when not
+    // attached or closed. What is on its way out (the last answer of the transfer before, a
+    // string the user just sent) still goes. Throws "Error clearing buffers (%d), %s".
     void Purge();
+    // Any thread: drops what waits in the attached port's output queue, so that what is
+    // written next goes out first (a cancel after the line stopped taking bytes).
+    void DiscardOutput();
 
     void CommEvent(unsigned) override {}
 
@@ -64,6 +75,7 @@ private:
     friend class TVaComm;
     void portRemoved();
     void setOutput(std::shared_ptr<comm::OutputQueue> output);
+    std::shared_ptr<comm::OutputQueue> currentOutput();
 
     TVaComm *comm_ = nullptr;
     bool active_ = true;

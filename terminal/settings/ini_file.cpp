@@ -58,6 +58,10 @@ void IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArray
     IniDocument document(*text);
     document.setValue(section, key, value);
     QSaveFile file(path_);
+    // Where the folder takes no new file but the file itself may be written (a read-only
+    // folder), the new text goes into the file in place; elsewhere the temporary file
+    // still replaces the old one only once complete.
+    file.setDirectWriteFallback(true);
     // commit() puts the temporary file in place even when writing it failed, so the flush is
     // checked first; a file that is not committed is thrown away when it is destroyed.
     const bool complete =

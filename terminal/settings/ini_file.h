@@ -5,8 +5,10 @@
 // a missing or unreadable file, section or key gives the caller's default. Each write loads
 // the file, changes its one value and puts the whole text back through a temporary file
 // beside it that replaces the old one only once it is complete, so a write that fails leaves
-// the file as it was and throws IniWriteError. There is nothing to flush or close: a write is
-// in the file when it returns, and a later failing write leaves the earlier ones in place.
+// the file as it was and throws IniWriteError. In a folder that takes no new file the text
+// is written into the file in place, when the file itself may be written. There is nothing
+// to flush or close: a write is in the file when it returns, and a later failing write
+// leaves the earlier ones in place.
 //
 // Values are the file's bytes, converted by nothing. Integers are written in decimal and read
 // by the program's integer conversion; a bool is written as "1" or "0" and read as an integer,

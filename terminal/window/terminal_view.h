@@ -11,6 +11,13 @@ class TerminalView : public QPlainTextEdit {
 public:
     explicit TerminalView(QWidget *parent = nullptr);
 
+    // A font as stored: its family where the system has it, else the system's fixed-width
+    // face at the same size. The family asked for stays the font's own (`font().family()`),
+    // so it is what goes back to the settings file.
+    void setStoredFont(QFont font);
+    // The font the text area shows in, fallback included.
+    QFont fontInUse() const;
+
     // Called with the key's character (by reference); setting it to 0 consumes the key.
     std::function<void(char &key)> onKeyPress;
     // Called before the user changes the text area or moves its caret, so that text still

@@ -1,5 +1,6 @@
 #include "user_dialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -7,18 +8,26 @@
 
 QString programTitle() { return QStringLiteral("nervaterm"); }
 
-void QtUserDialogs::showMessage(QWidget *parent, const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+namespace {
+// A box owned by the main window would raise the main window over the dialog in use (a report
+// of the port while an XModem transfer runs) and hand the focus back to it when answered.
+QWidget *boxOwner(QWidget *parent) {
+    QWidget *active = QApplication::activeWindow();
+    return active ? active : parent;
 }
 
-void QtUserDialogs::showError(QWidget *parent, const QString &text) {
-    QMessageBox box(QMessageBox::Critical, programTitle(), text, QMessageBox::Ok, parent);
+void showBox(QMessageBox::Icon icon, QWidget *parent, const QString &text) {
+    QMessageBox box(icon, programTitle(), text, QMessageBox::Ok, boxOwner(parent));
     box.exec();
 }
+} // namespace
 
-QString QtUserDialogs::openFileName(QWidget *parent, const QString &filters, int &filterIndex,
-                                    const QString &initialPath) {
+void QtUserDialogs::showMessage(QWidget *parent, const QString &text) { showBox(QMessageBox::NoIcon, parent, text); }
+
+void QtUserDialogs::showError(QWidget *parent, const QString &text) { showBox(QMessageBox::Critical, parent, text); }
+
+QString QtUserDialogs::chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
+                                  const FileRequest &request) {
     // "Name|pattern|Name|pattern" becomes Qt's "Name (pattern)" list; "*.*" means every file.
     const QStringList parts = filters.split(QLatin1Char('|'));
     QStringList names;
@@ -28,7 +37,10 @@ QString QtUserDialogs::openFileName(QWidget *parent, const QString &filters, int
     }
     QFileDialog dialog(parent, QString(), initialPath);
     dialog.setNameFilters(names);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // An open dialog either way: one for a file to create never asks to overwrite.
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultExtension);
     if (filterIndex >= 1 && filterIndex <= names.size())
         dialog.selectNameFilter(names.at(filterIndex - 1));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

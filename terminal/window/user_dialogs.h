@@ -10,6 +10,13 @@
 
 class QWidget;
 
+// What a file dialog asks for besides its filters.
+struct FileRequest {
+    QString defaultExtension; // added to a typed name that has none ("bin")
+    bool mustExist = true;    // false: a name that does not exist yet may be given (a file to create)
+    bool operator==(const FileRequest &) const = default;
+};
+
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
@@ -21,21 +28,30 @@ public:
     // The chosen file, or an empty text when the user cancelled. `filters` lists names and
     // patterns separated by "|" ("All Files|*.*|Hex|*.hex"); `filterIndex` is the 1-based
     // number of the selected filter, read and updated.
-    virtual QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
-                                 const QString &initialPath) = 0;
+    QString openFileName(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
+                         const FileRequest &request = {}) {
+        return chooseFile(parent, filters, filterIndex, initialPath, request);
+    }
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
     virtual std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) = 0;
+
+protected:
+    virtual QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex,
+                               const QString &initialPath, const FileRequest &request) = 0;
 };
 
-// The real dialogs.
+// The real dialogs. A message box comes up over the window the user is working in, whichever
+// window raised it.
 class QtUserDialogs : public UserDialogs {
 public:
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
-    QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
-                         const QString &initialPath) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
     std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) override;
+
+protected:
+    QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
+                       const FileRequest &request) override;
 };
 
 // The title every message box carries.

@@ -1,5 +1,5 @@
 // The loader: names and size classes, a whole load into the virtual board's boot loader,
-// and every way a load stops early.
+// one load at a time, and every way a load stops early.
 
 #include <QAction>
 #include <QFile>
@@ -11,12 +11,18 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <unistd.h>
 
 #include "VaProtocol.h"
 #include "hex_file_writer.h"
 #include "image_file_name.h"
 #include "loader.h"
 #include "nerva_com.h"
+#include "program_output.h"
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
@@ -46,6 +52,64 @@ void openMainPort(Windows &w, const QString &device) {
     w.term().VaComm1->SetPortName(device);
     w.term().VaComm1->Open();
 }
+
+const QString kInProgress = QStringLiteral("Transfer already in progress...");
+
+// The test's own standard output sent to a file while it lives: the converter's report goes
+// there, and a failing check is not written into it.
+class CapturedStandardOutput {
+public:
+    explicit CapturedStandardOutput(const QString &path) : path_(path) {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardOutput() { restore(); }
+    // Ends the capture; what was written.
+    QByteArray restore() {
+        if (saved_ >= 0) {
+            std::fflush(stdout);
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        return testsupport::readFile(path_);
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+// Calls `action(wait)` once at the start of each of the loader's two waits, 1 for the pause
+// after the request and 2 for the wait for "C", when armed just before Send: the first
+// messages handled after Send are those of the pause, and each wait starts LoaderTicks anew.
+// It looks on a timer of its own: a timer's handler is not entered again while it runs, so
+// a load started from Timer1's would never see its ticks.
+class OnEachWait {
+public:
+    OnEachWait(TfrmLoader &loader, std::function<void(int)> action) {
+        QObject::connect(&look_, &QTimer::timeout, [this, &loader, action] {
+            if (waits_ < 2 && loader.LoaderTicks < lastTicks_)
+                action(++waits_);
+            lastTicks_ = loader.LoaderTicks;
+        });
+        look_.start(1);
+    }
+
+private:
+    QTimer look_;
+    std::int32_t lastTicks_ = std::numeric_limits<std::int32_t>::max();
+    int waits_ = 0;
+};
+
+// Presses Send in the dialog and "Resend hex file as binary" in the main window.
+void pressSendAndResend(Windows &w) {
+    w.loader().cmdOk->click();
+    w.term().ToolButton12->click();
+}
 } // namespace
 
 class TestLoader : public QObject {
@@ -56,7 +120,19 @@ private slots:
     void sizeClasses();
     void imageNames_data();
     void imageNames();
+    void lastOutputLine_data();
+    void lastOutputLine();
     void loadIntoTheBootLoader();
+    void secondLoadDuringTheWaits();
+    void secondLoadDuringTheTransfer();
+    void converterFailureSendsNothing_data();
+    void converterFailureSendsNothing();
+    void emptyImageSendsNothing_data();
+    void emptyImageSendsNothing();
+    void blanksAroundTheNumbers_data();
+    void blanksAroundTheNumbers();
+    void vanishedPortEndsTheWait_data();
+    void vanishedPortEndsTheWait();
     void stopsEarly_data();
     void stopsEarly();
     void folderNamedLikeAHexFile();
@@ -103,6 +179,45 @@ void TestLoader::imageNames() {
     QCOMPARE(imageFileNameFor(hex), image);
 }
 
+void TestLoader::lastOutputLine_data() {
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QByteArray>("closing");
+    QTest::addColumn<QByteArray>("last");
+    QTest::newRow("one unfinished line") << QList<QByteArray>{"\nProblem with flash_start address 1d"} << QByteArray()
+                                         << QByteArray("Problem with flash_start address 1d");
+    QTest::newRow("blank lines after it") << QList<QByteArray>{"first\n", "last\n\n  \n"} << QByteArray()
+                                          << QByteArray("last");
+    QTest::newRow("CR LF line ends") << QList<QByteArray>{"first\r\nlast\r\n\r\n"} << QByteArray() << QByteArray("last");
+    QTest::newRow("split between pieces") << QList<QByteArray>{"\n[flash", "img] Check sum", " or other error error\n"}
+                                          << QByteArray() << QByteArray("[flashimg] Check sum or other error error");
+    QTest::newRow("a line end alone in a piece") << QList<QByteArray>{"one", "\n", "", "two", "\n"} << QByteArray()
+                                                 << QByteArray("two");
+    QTest::newRow("nothing but blanks") << QList<QByteArray>{" \n\t\n", " "} << QByteArray() << QByteArray();
+    QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << QByteArray();
+    const QList<QByteArray> faultThenReport{"\n[flashimg] Check sum or other error error\n",
+                                            "\n\n/b/prog.bin created \nFrom 0 to 40 \nSize 40 (64)"};
+    QTest::newRow("the line before the report")
+        << faultThenReport << QByteArray("/b/prog.bin created") << QByteArray("[flashimg] Check sum or other error error");
+    QTest::newRow("the closing line split between pieces")
+        << QList<QByteArray>{"why\n/b/prog.bin cr", "eated \r\nSize 40 (64)\n"} << QByteArray("/b/prog.bin created")
+        << QByteArray("why");
+    QTest::newRow("no closing line in the output") << QList<QByteArray>{"why\nSize 0 (0)"} << QByteArray("/b/prog.bin created")
+                                                   << QByteArray("Size 0 (0)");
+    QTest::newRow("a line that only begins like it") << QList<QByteArray>{"/b/prog.bin created twice\n"}
+                                                     << QByteArray("/b/prog.bin created")
+                                                     << QByteArray("/b/prog.bin created twice");
+}
+
+void TestLoader::lastOutputLine() {
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, closing);
+    QFETCH(QByteArray, last);
+    LastOutputLine line(closing);
+    for (const QByteArray &piece : pieces)
+        line.add(piece);
+    QCOMPARE(line.text(), last);
+}
+
 void TestLoader::loadIntoTheBootLoader() {
     const QString boardImage = dir_->filePath("board-image.bin");
     VirtualBoard board({"--image", boardImage, "--request-interval", "400"});
@@ -132,6 +247,206 @@ void TestLoader::loadIntoTheBootLoader() {
     QCOMPARE(received.mid(converted.size()), QByteArray(received.size() - converted.size(), '\0'));
     // The terminal shows the board's text again.
     QTRY_VERIFY_WITH_TIMEOUT(w.term().terminalText().contains("fits size class b"), 5000);
+}
+
+void TestLoader::secondLoadDuringTheWaits() {
+    // A board that never asks, so both waits run to their end. Send and Resend pressed at the
+    // start of each wait start nothing: one conversion, one request, one time-out.
+    PtyPair board;
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), 0x1D008000, 100));
+    CapturedStandardOutput output(dir_->filePath("stdout.txt"));
+    {
+        const OnEachWait presses(loader, [&](int) { pressSendAndResend(w); });
+        loader.cmdOk->click();
+    }
+    const QByteArray printed = output.restore();
+    QCOMPARE(board.readUntilQuiet(), QByteArray("\\a"));
+    QCOMPARE(printed.count(" created"), 1);
+    QCOMPARE(w.dialogs.errors, QStringList(4, kInProgress));
+    QCOMPARE(w.dialogs.messages, QStringList{"Time out waiting for device"});
+    QVERIFY(!loader.VaXModem2->TransferRunning());
+}
+
+void TestLoader::secondLoadDuringTheTransfer() {
+    // Send and Resend during the pause and while the image goes out: the board gets one
+    // request and the one image, whole.
+    const QString boardImage = dir_->filePath("board-image.bin");
+    VirtualBoard board({"--image", boardImage, "--request-interval", "400"});
+    QVERIFY(board.isRunning());
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), 0x1D008000, 40000));
+    loader.show();
+    {
+        const OnEachWait presses(loader, [&](int wait) {
+            if (wait == 1)
+                pressSendAndResend(w);
+        });
+        loader.cmdOk->click();
+    }
+    QVERIFY(loader.VaXModem2->TransferRunning());
+    pressSendAndResend(w);
+    QCOMPARE(w.dialogs.errors, QStringList(4, kInProgress));
+    QCOMPARE(loader.VaXModem2->Comm(), w.term().VaComm1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!loader.isVisible(), 60000);
+    QVERIFY(board.waitForLog("fits size class b"));
+    const QByteArray converted = testsupport::readFile(dir_->filePath("prog.bin"));
+    QCOMPARE(converted, imageData(40000) + '\xFF');
+    const QByteArray received = testsupport::readFile(boardImage);
+    QCOMPARE(received.left(converted.size()), converted);
+    QCOMPARE(received.mid(converted.size()), QByteArray(received.size() - converted.size(), '\0'));
+    QCOMPARE(board.log().count("handshake"), 1);
+    QCOMPARE(w.dialogs.messages, QStringList());
+    QCOMPARE(w.dialogs.errors.size(), 4);
+}
+
+void TestLoader::converterFailureSendsNothing_data() {
+    QTest::addColumn<QByteArray>("hexText");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("fakeConverter"); // a script in the converter's place, or none
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QByteArray>("printed");
+    const QByteArray data = hexfixture::dataRecords(0x1D008000, imageData(64), 32);
+    const QByteArray whole = data + hexfixture::endOfFile();
+    const QByteArray checkSum = "[flashimg] Check sum or other error error";
+    QTest::newRow("address refused, exit 1") << whole << "1d00800x" << QByteArray() << "Problem with flash_start address 1d00800x."
+                                             << QByteArray("Problem with flash_start address 1d00800x");
+    QTest::newRow("faulty record, exit 2")
+        << data + hexfixture::recordWithChecksum(0, 0x8040, "ab", 0x00) + hexfixture::endOfFile() << "1d008000"
+        << QByteArray() << QString(checkSum + '.') << checkSum;
+    QTest::newRow("no end record, exit 2") << data << "1d008000" << QByteArray() << QString(checkSum + '.') << checkSum;
+    QTest::newRow("killed before printing anything") << whole << "1d008000" << QByteArray("#!/bin/sh\nkill -KILL $$\n")
+                                                     << "Unable to create binary file." << QByteArray();
+}
+
+void TestLoader::converterFailureSendsNothing() {
+    // An image left by an earlier run is there: a loader that does not look at how the
+    // converter ended would send it.
+    QFETCH(QByteArray, hexText);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, fakeConverter);
+    QFETCH(QString, report);
+    QFETCH(QByteArray, printed);
+    PtyPair board;
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    const QString hex = dir_->filePath("prog.hex");
+    QVERIFY(testsupport::writeFile(hex, hexText));
+    QVERIFY(testsupport::writeFile(dir_->filePath("prog.bin"), imageData(2000)));
+    if (!fakeConverter.isEmpty()) {
+        loader.converterPath = dir_->filePath("fake-converter");
+        QVERIFY(testsupport::writeFile(loader.converterPath, fakeConverter));
+        QVERIFY(QFile::setPermissions(loader.converterPath, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    loader.txtXModemFileName->setText(hex);
+    loader.txtLoadAddress->setText(address);
+    CapturedStandardOutput output(dir_->filePath("stdout.txt"));
+    loader.cmdOk->click();
+    const QByteArray shown = output.restore();
+    QCOMPARE(w.dialogs.errors, QStringList{report});
+    QCOMPARE(w.dialogs.messages, QStringList());
+    QVERIFY2(shown.contains(printed), shown.constData()); // the report still reaches the terminal's output
+    QCOMPARE(board.readUntilQuiet(), QByteArray());
+    QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
+}
+
+void TestLoader::emptyImageSendsNothing_data() {
+    QTest::addColumn<quint32>("dataAddress");
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("kib");
+    QTest::newRow("load address one digit short") << quint32(0x1D008000) << 100 << "1d00800" << "512";
+    // Some thousand "Ignoring address" lines, more than a pipe holds.
+    QTest::newRow("every record past the window") << quint32(0x1D010000) << 200000 << "1d008000" << "1";
+}
+
+void TestLoader::emptyImageSendsNothing() {
+    QFETCH(quint32, dataAddress);
+    QFETCH(int, dataSize);
+    QFETCH(QString, address);
+    QFETCH(QString, kib);
+    PtyPair board;
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), dataAddress, dataSize));
+    loader.txtLoadAddress->setText(address);
+    loader.txtFlashSize->setText(kib);
+    CapturedStandardOutput output(dir_->filePath("stdout.txt"));
+    loader.cmdOk->click();
+    const QByteArray shown = output.restore();
+    QCOMPARE(w.dialogs.messages, QStringList{"No data inside the flash window"});
+    QCOMPARE(w.dialogs.errors, QStringList());
+    QVERIFY(shown.contains("Size 0 (0)"));
+    QCOMPARE(board.readUntilQuiet(), QByteArray());
+}
+
+void TestLoader::blanksAroundTheNumbers_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("kib");
+    QTest::newRow("spaces") << " 1d000000 " << " 64 ";
+    QTest::newRow("tabs") << "\t1d000000\t" << "\t64\t";
+}
+
+void TestLoader::blanksAroundTheNumbers() {
+    QFETCH(QString, address);
+    QFETCH(QString, kib);
+    Windows w;
+    TfrmLoader &loader = w.loader();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), 0x1D000000, 100));
+    loader.txtLoadAddress->setText(address);
+    loader.txtFlashSize->setText(kib);
+    loader.cmdOk->click();
+    QCOMPARE(w.dialogs.errors, QStringList());
+    QCOMPARE(w.dialogs.messages, QStringList{"Open COM port for this operation"});
+    QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), imageData(100) + '\xFF');
+}
+
+void TestLoader::vanishedPortEndsTheWait_data() {
+    QTest::addColumn<int>("wait"); // the wait at whose start the peer hangs up; 0: before Send
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("before Send") << 0 << QStringList{"Open COM port for this operation"};
+    QTest::newRow("the pause after the request") << 1 << QStringList();
+    QTest::newRow("the wait for the boot loader's C") << 2 << QStringList();
+}
+
+void TestLoader::vanishedPortEndsTheWait() {
+    // The peer hangs up: the main window reports the lost device, and the load ends with no
+    // time-out or other report of its own.
+    QFETCH(int, wait);
+    QFETCH(QStringList, messages);
+    PtyPair board;
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), 0x1D008000, 100));
+    const auto hangUp = [&] {
+        board.closeHeldSlave();
+        board.closeMaster();
+    };
+    if (wait == 0) {
+        hangUp();
+        QTRY_VERIFY_WITH_TIMEOUT(w.term().VaComm1->DeviceLost(), 60000);
+    }
+    {
+        const OnEachWait atTheWait(loader, [&](int started) {
+            if (started == wait)
+                hangUp();
+        });
+        loader.cmdOk->click();
+    }
+    QCOMPARE(w.dialogs.messages, messages);
+    QCOMPARE(w.dialogs.errors.size(), 1);
+    QVERIFY2(w.dialogs.errors[0].startsWith("Read error ("), qPrintable(w.dialogs.errors[0]));
+    QVERIFY(w.term().VaComm1->DeviceLost());
+    QVERIFY(!loader.VaXModem2->TransferRunning());
+    QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
 }
 
 void TestLoader::stopsEarly_data() {
@@ -164,14 +479,15 @@ void TestLoader::stopsEarly() {
 
 void TestLoader::folderNamedLikeAHexFile() {
     // The folder's ".hex" becomes ".bin" too, a folder that does not exist: the converter can
-    // write no image, and the load stops with the system's reason before anything is sent.
+    // write no image, and the load stops with its reason before anything is sent.
     PtyPair board;
     Windows w;
     openMainPort(w, board.devicePath());
     QVERIFY(QDir(dir_->path()).mkdir("v1.hex"));
     w.loader().txtXModemFileName->setText(writeHex(dir_->filePath("v1.hex/prog.hex"), 0x1D008000, 100));
     w.loader().cmdOk->click();
-    QCOMPARE(w.dialogs.errors, QStringList{"No such file or directory."});
+    const QString image = dir_->filePath("v1.bin/prog.bin");
+    QCOMPARE(w.dialogs.errors, QStringList{"[flashimg] Cannot create image file " + image + ": No such file or directory."});
     QCOMPARE(board.readUntilQuiet(), QByteArray());
 }
 

@@ -6,8 +6,10 @@ void ScriptedDialogs::showMessage(QWidget *, const QString &text) { messages.app
 
 void ScriptedDialogs::showError(QWidget *, const QString &text) { errors.append(text); }
 
-QString ScriptedDialogs::openFileName(QWidget *, const QString &, int &filterIndex, const QString &) {
+QString ScriptedDialogs::chooseFile(QWidget *, const QString &, int &filterIndex, const QString &,
+                                    const FileRequest &request) {
     filterIndexes.append(filterIndex);
+    fileRequests.append(request);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 

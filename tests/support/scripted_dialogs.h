@@ -18,14 +18,17 @@ public:
     QStringList fileAnswers;
     QList<QFont> fontAnswers;
     QList<QColor> colourAnswers;
-    QList<int> filterIndexes; // the filter position each file dialog was opened with
+    QList<int> filterIndexes;        // the filter position each file dialog was opened with
+    QList<FileRequest> fileRequests; // what each file dialog asked for besides its filters
 
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
-    QString openFileName(QWidget *parent, const QString &filters, int &filterIndex,
-                         const QString &initialPath) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
     std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) override;
+
+protected:
+    QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
+                       const FileRequest &request) override;
 };
 
 } // namespace testsupport

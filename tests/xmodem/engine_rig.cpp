@@ -74,6 +74,22 @@ QByteArray EngineRig::read(qsizetype count, int timeoutMs) {
     return out;
 }
 
+bool EngineRig::sendConfirmedEnd(bool first) {
+    const QByteArray eot(1, '\x04');
+    if (first) {
+        send(eot);
+        if (read(1) != QByteArray(1, '\x15'))
+            return false;
+    }
+    send(eot);
+    return read(1) == QByteArray(1, '\x06');
+}
+
+void EngineRig::hangUp() {
+    pty_->closeHeldSlave();
+    pty_->closeMaster();
+}
+
 QByteArray EngineRig::readQuiet(int quietMs) { return read(1 << 30, quietMs); }
 
 int EngineRig::waitForEnd(int timeoutMs) {

@@ -47,8 +47,14 @@ public:
     void send(const QByteArray &bytes);
     // Reads until `count` bytes have come or `timeoutMs` passed since the last one.
     QByteArray read(qsizetype count, int timeoutMs = 5000);
+    // The sender's end: EOT, which a receiver asks for again with NAK (skipped when
+    // `first` is false: that EOT went already), then EOT once more. True when the first
+    // was refused and the last acknowledged.
+    bool sendConfirmedEnd(bool first = true);
     // Whatever comes until `quietMs` pass without a byte.
     QByteArray readQuiet(int quietMs = 300);
+    // The peer hangs up and the device goes away.
+    void hangUp();
     // The peer's end of the line, for a peer on a thread of its own.
     int peerFd() const { return pty_->masterFd(); }
 

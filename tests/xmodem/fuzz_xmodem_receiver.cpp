@@ -1,13 +1,13 @@
 // Fuzz target: arbitrary bytes as what the line brings a receiving engine. The first byte
 // picks the start request (NAK, "C" or "G") and how the rest is cut into deliveries; the
-// rest is delivered while the worker waits in its first hand-over, so every run is the same.
+// rest is delivered in the transfer's first hand-over. The transfer runs on this thread (no
+// worker thread per input, which would cost more than the run), so every run is the same.
 // Once the bytes run out the next read times out at once and ends the transfer.
 // Checks that the transfer ends with one of the receiver's exit codes, and that the file
 // holds whole blocks and no more than the line brought.
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -49,18 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         engine.SetMaxErrors(1);
         // Room for everything but when the cut asks for an overflow.
         engine.SetBufferSize(data[0] >= 0xF0 ? int(line.size()) / 2 : int(line.size()));
-        QEventLoop loop;
         QObject::connect(&engine, &TVaXModem::OnFileInfo, [&] {
             const qsizetype step = line.size() / pieces + 1;
             for (qsizetype at = 0; at < line.size(); at += step)
                 static_cast<IVaCommUser &>(engine).ReceiveData(line.constData() + at, int(std::min(step, line.size() - at)));
         });
-        QObject::connect(&engine, &TVaXModem::OnTransferEnd, [&](QObject *, int code) {
-            exitCode = code;
-            loop.quit();
-        });
-        engine.StartTransfer();
-        loop.exec();
+        QObject::connect(&engine, &TVaXModem::OnTransferEnd, [&](QObject *, int code) { exitCode = code; });
+        engine.RunTransferHere();
     }
     const qint64 written = QFileInfo(file).size();
     if (!isReceiverExitCode(exitCode) || written % 128 != 0 || written > line.size())

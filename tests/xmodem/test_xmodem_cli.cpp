@@ -52,6 +52,7 @@ private slots:
     void transfersWithLrzsz();
     void streamsToItself();
     void silentLineEndsAfterMaxErrors();
+    void vanishingPortEndsAtOnce();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
 };
@@ -125,6 +126,21 @@ void TestXModemCli::silentLineEndsAfterMaxErrors() {
     QCOMPARE(run.lines, (QStringList{"Transfer started.", "Error: -1", "Error: -1", "Transfer ended.", "Exitcode: -9"}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(line.read(1), QByteArray("\x15"));
+}
+
+// With the default time-out of a minute, only the loss of the port can end this in time.
+void TestXModemCli::vanishingPortEndsAtOnce() {
+    auto line = std::make_unique<testsupport::PtyPair>();
+    QVERIFY(line->isValid());
+    QTemporaryDir work;
+    QProcess cli;
+    start(cli, {"receive", "--port", line->devicePath(), "--protocol", "1k", work.filePath(QStringLiteral("got.bin"))});
+    QCOMPARE(line->read(1, 30000), QByteArray("C"));
+    line.reset();
+    const Run run = finish(cli);
+    QCOMPARE(run.lines, (QStringList{"Transfer started.", "Transfer ended.", "Exitcode: -10"}));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains("Read error (19), No such device"), run.errors.constData());
 }
 
 void TestXModemCli::refusesBadCommandLines_data() {

@@ -107,8 +107,7 @@ void TestXModemEngine::receiveBufferOverflow() {
     rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModem);
     if (exitCode == 0) {
         QCOMPARE(rig.read(2), QByteArray("\x15\x06", 2));
-        rig.send(QByteArray(1, EOT));
-        QCOMPARE(rig.read(1), QByteArray(1, '\x06'));
+        QVERIFY(rig.sendConfirmedEnd());
         QCOMPARE(rig.waitForEnd(), 0);
         QCOMPARE(testsupport::readFile(file), pattern(128));
     } else {
@@ -162,7 +161,8 @@ void TestXModemEngine::startWhileRunningFails() {
     QVERIFY(rig.engine().Active());
     QCOMPARE(rig.engine().Comm(), &rig.port());
     rig.send(block(1, "abc", 1024, Check::Crc) + QByteArray(1, EOT));
-    QCOMPARE(rig.read(2), QByteArray("\x06\x06", 2));
+    QCOMPARE(rig.read(2), QByteArray("\x06\x15", 2)); // the block taken, the end asked for again
+    QVERIFY(rig.sendConfirmedEnd(false));
     QCOMPARE(rig.waitForEnd(), 0);
     QVERIFY(!rig.engine().Active());
     QCOMPARE(testsupport::readFile(file), padded("abc", 1024));
@@ -190,8 +190,7 @@ void TestXModemEngine::endHandlerCanStartAgain() {
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem);
     for (int round = 0; round < 2; ++round) {
         QCOMPARE(rig.read(1), QByteArray("\x15"));
-        rig.send(QByteArray(1, EOT));
-        QCOMPARE(rig.read(1), QByteArray("\x06"));
+        QVERIFY(rig.sendConfirmedEnd());
         QCOMPARE(rig.waitForEnd(), 0);
     }
     QCOMPARE(rig.log().starts, 2);

@@ -38,13 +38,16 @@ private slots:
     void wrongCheckValueIsRejectedAndRetried_data();
     void wrongCheckValueIsRejectedAndRetried();
     void rejectionsUpToMaxErrorsCancel();
-    void complementIsNotChecked();
+    void damagedBlockIsAskedForAfterTheLineFallsQuiet_data();
+    void damagedBlockIsAskedForAfterTheLineFallsQuiet();
+    void errorsCountPerBlock();
+    void endOfFileCountsOnceRepeated();
     void headerByteEnds_data();
     void headerByteEnds();
     void repeatOfTheLastBlockIsAcknowledgedAgain();
     void unexpectedBlockNumberCancels_data();
     void unexpectedBlockNumberCancels();
-    void streamingRetryIsNotRepeatedBySender();
+    void streamingDamagedBlockCancels();
     void receivesUnderAFreeName_data();
     void receivesUnderAFreeName();
     void fileThatCannotBeCreatedCancels();
@@ -74,8 +77,7 @@ void TestXModemReceiver::endOfFileRightAfterTheRequest() {
     const QString file = rig.path(QStringLiteral("in.bin"));
     QVERIFY(startReceiving(rig, file, protocol));
     QCOMPARE(rig.readQuiet(), QByteArray()); // sent once only
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     bool exists = false;
     QCOMPARE(testsupport::readFile(file, &exists), QByteArray());
@@ -103,8 +105,7 @@ void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole() {
         if (protocol != TVaXProtocol::XModemG)
             QCOMPARE(rig.read(1), kAck);
     }
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), expected);
     QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 1024}, {2, 1152}, {3, 2176}, {4, 2304}}));
@@ -127,8 +128,7 @@ void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried() {
     QCOMPARE(rig.read(1), QByteArray(1, NAK));
     rig.send(frame);
     QCOMPARE(rig.read(1), kAck);
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(128));
     QCOMPARE(rig.log().errorCodes, QList<int>{-15});
@@ -152,20 +152,91 @@ void TestXModemReceiver::rejectionsUpToMaxErrorsCancel() {
     QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-void TestXModemReceiver::complementIsNotChecked() {
+void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<int>("rejections");
+    // Offsets into a 128-byte checksum block: 0 header, 1 number, 2 complement, 3.. data.
+    QTest::newRow("complement does not match the number") << 2 << QByteArray("\x33") << 1;
+    QTest::newRow("number does not match the complement") << 1 << QByteArray("\x07") << 1;
+    QTest::newRow("a data byte twice") << 40 << QByteArray("\x00", 1) << 1;
+    QTest::newRow("a data byte lost: the line falls silent") << 40 << QByteArray() << 0;
+    // The number byte of block 4 read as a header would look like EOT.
+    QTest::newRow("lost byte, then a resend read out of step") << 3 << QByteArray() << 0;
+}
+
+// A rejected block is asked for again with NAK once the line has been quiet, so that the
+// resent block is read from its start, whatever was left of the damaged one.
+void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet() {
+    QFETCH(int, at);
+    QFETCH(QByteArray, damage);
+    QFETCH(int, rejections);
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
-    rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModem);
-    QCOMPARE(rig.read(1), QByteArray(1, NAK));
-    QByteArray frame = block(1, pattern(128), 128, Check::Sum);
-    frame[2] = 0x33;
-    rig.send(frame);
+    rig.engine().SetTimeout(300);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem));
+    QByteArray expected;
+    for (int number = 1; number <= 3; ++number) {
+        rig.send(block(number, pattern(128, number), 128, Check::Sum));
+        QCOMPARE(rig.read(1), kAck);
+        expected += pattern(128, number);
+    }
+    const QByteArray good = block(4, pattern(128, 4), 128, Check::Sum);
+    QByteArray bad = good;
+    if (damage.isEmpty())
+        bad.remove(at, 1);
+    else if (damage.size() == 1 && at < 3)
+        bad[at] = damage[0];
+    else
+        bad.insert(at, good[at]);
+    rig.send(bad);
+    QCOMPARE(rig.read(1, 10000), QByteArray(1, NAK));
+    rig.send(good);
     QCOMPARE(rig.read(1), kAck);
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
-    QCOMPARE(testsupport::readFile(file), pattern(128));
+    QCOMPARE(testsupport::readFile(file), expected + pattern(128, 4));
+    const QList<int> errors = rejections ? QList<int>{-15} : QList<int>{-1};
+    QCOMPARE(rig.log().errorCodes, errors);
+}
+
+void TestXModemReceiver::errorsCountPerBlock() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetMaxErrors(3);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    for (int number = 1; number <= 3; ++number) {
+        const QByteArray good = block(number, pattern(1024, number), 1024, Check::Crc);
+        for (int i = 0; i < 2; ++i) {
+            rig.send(corrupted(good));
+            QCOMPARE(rig.read(1), QByteArray(1, NAK));
+        }
+        rig.send(good);
+        QCOMPARE(rig.read(1), kAck);
+    }
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 1, 2, 1, 2}));
+}
+
+void TestXModemReceiver::endOfFileCountsOnceRepeated() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    rig.send(block(1, pattern(1024, 1), 1024, Check::Crc));
+    QCOMPARE(rig.read(1), kAck);
+    // A lone EOT (a damaged byte, say) is refused; the blocks go on after it.
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(block(2, pattern(1024, 2), 1024, Check::Crc));
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
 void TestXModemReceiver::headerByteEnds_data() {
@@ -205,8 +276,7 @@ void TestXModemReceiver::repeatOfTheLastBlockIsAcknowledgedAgain() {
     QCOMPARE(rig.read(1), kAck);
     rig.send(second);
     QCOMPARE(rig.read(1), kAck);
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
     QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 1024}, {2, 2048}}));
@@ -235,13 +305,14 @@ void TestXModemReceiver::unexpectedBlockNumberCancels() {
     QCOMPARE(testsupport::readFile(file), pattern(1024));
 }
 
-void TestXModemReceiver::streamingRetryIsNotRepeatedBySender() {
+// A streaming sender never repeats a block, so a damaged one ends the transfer at once.
+void TestXModemReceiver::streamingDamagedBlockCancels() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModemG);
     QCOMPARE(rig.read(1), QByteArray("G"));
     rig.send(corrupted(block(1, pattern(1024, 1), 1024, Check::Crc)) + block(2, pattern(1024, 2), 1024, Check::Crc));
-    QCOMPARE(rig.read(3), QByteArray("\x15\x18\x18", 3));
+    QCOMPARE(rig.read(2), kCanPair);
     QCOMPARE(rig.waitForEnd(), -5);
     QCOMPARE(rig.log().errorCodes, QList<int>{-15});
 }
@@ -272,8 +343,7 @@ void TestXModemReceiver::receivesUnderAFreeName() {
     QCOMPARE(rig.read(1), QByteArray(1, NAK));
     rig.send(block(1, "new", 128, Check::Sum));
     QCOMPARE(rig.read(1), kAck);
-    rig.send(QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{rig.path(used), 0}}));
     QCOMPARE(testsupport::readFile(rig.path(used)), padded("new", 128));

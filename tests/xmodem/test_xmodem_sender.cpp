@@ -38,8 +38,13 @@ private slots:
     void bytesOtherThanAStartRequest_data();
     void bytesOtherThanAStartRequest();
     void repliesOtherThanAckToEndOfFile();
+    void cancelPairAnswersTheEnd();
+    void fileThatShrinksEndsWhereItNowEnds();
+    void peerThatStopsReadingFails_data();
+    void peerThatStopsReadingFails();
+    void errorsCountPerBlock();
     void streamingEndsOnCancelSeenBetweenBlocks();
-    void streamingLeavesOtherBytesForTheEndOfFile();
+    void streamingSeesCancelBehindOtherBytes();
     void abortSendsTheCancelPair_data();
     void abortSendsTheCancelPair();
     void missingFileCancels();
@@ -173,13 +178,97 @@ void TestXModemSender::repliesOtherThanAckToEndOfFile() {
     rig.send(QByteArray(1, NAK));
     QCOMPARE(rig.read(132).size(), 132);
     rig.send(QByteArray(1, ACK));
-    for (int i = 0; i < 10; ++i) {
+    // CAN is no cancel here; NAK asks for the EOT again and is no error.
+    const QByteArray replies("\x18\x15\x15xyz\x00\x04 !", 10);
+    for (const char reply : replies) {
         QCOMPARE(rig.read(1), QByteArray(1, EOT));
-        rig.send(QByteArray(1, i == 0 ? CAN : NAK));
+        rig.send(QByteArray(1, reply));
     }
     QCOMPARE(rig.waitForEnd(), -5);
-    QCOMPARE(rig.log().errorCodes, QList<int>(10, -16));
+    QCOMPARE(rig.log().errorCodes, QList<int>(8, -16));
     QCOMPARE(rig.readQuiet(), QByteArray());
+}
+
+// A streaming receiver that lost a block cancels while the sender waits for the end's ACK.
+void TestXModemSender::cancelPairAnswersTheEnd() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(10)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("G");
+    QCOMPARE(rig.read(1029 + 1).right(1), QByteArray(1, EOT));
+    rig.send(QByteArray("\x18\x18", 2));
+    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
+}
+
+void TestXModemSender::fileThatShrinksEndsWhereItNowEnds() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(3 * 128)));
+    // The worker waits for the handler, so the file is cut between the first two blocks.
+    QObject::connect(&rig.engine(), &TVaXModem::OnPacketEvent, &rig.engine(), [&](QObject *, int packet, int) {
+        if (packet == 1)
+            QFile::resize(file, 64);
+    });
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    QCOMPARE(rig.read(132), block(1, pattern(128), 128, Check::Sum));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+}
+
+void TestXModemSender::peerThatStopsReadingFails_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("streaming") << QByteArray("G");
+    // One block is no queue's worth, so the line must stall inside the exchange: NAKs keep
+    // asking for blocks that can no longer leave.
+    QTest::newRow("1K, asked again and again") << QByteArray(1000, 'C');
+}
+
+// The port's queue stays full once the peer stops reading: the transfer fails with its own
+// code and a CAN pair queued ahead of the rest, never a success with the tail lost.
+void TestXModemSender::peerThatStopsReadingFails() {
+    QFETCH(QByteArray, request);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(8 * 1024 * 1024)));
+    rig.engine().SetMaxErrors(0);
+    rig.start(TVaTransferMode::tmUpload, file);
+    if (request.size() > 1) {
+        rig.send("C");
+        request.replace('C', NAK);
+    }
+    rig.send(request);
+    QCOMPARE(rig.waitForEnd(60000), -6);
+    QCOMPARE(rig.readQuiet(1000).right(2), QByteArray("\x18\x18", 2));
+}
+
+void TestXModemSender::errorsCountPerBlock() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(3 * 128)));
+    rig.engine().SetMaxErrors(3);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    for (int number = 1; number <= 3; ++number) {
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(rig.read(132).size(), 132);
+            rig.send(QByteArray(1, NAK));
+        }
+        QCOMPARE(rig.read(132).size(), 132);
+        rig.send(QByteArray(1, ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 1, 2, 1, 2}));
 }
 
 void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
@@ -196,25 +285,18 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     rig.readQuiet();
 }
 
-void TestXModemSender::streamingLeavesOtherBytesForTheEndOfFile() {
+void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
-    QVERIFY(testsupport::writeFile(file, pattern(3 * 1024)));
-    rig.engine().SetMaxErrors(20);
+    QVERIFY(testsupport::writeFile(file, pattern(4 * 1024 * 1024)));
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
-    // Not a CAN: it stays first in line, so the CAN behind it goes unnoticed as well.
-    rig.send(QByteArray("x\x18", 2));
-    QCOMPARE(rig.read(2 * 1029).size(), 2 * 1029);
-    QCOMPARE(rig.read(1), QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), QByteArray(1, EOT));
-    QCOMPARE(rig.read(1), QByteArray(1, EOT));
-    rig.send(QByteArray(1, ACK));
-    QCOMPARE(rig.waitForEnd(), 0);
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-16, -16}));
-    QCOMPARE(rig.log().packets.size(), 3);
+    rig.send(QByteArray("x\x18\x18", 3));
+    QCOMPARE(rig.waitForEnd(), -4);
+    QVERIFY(rig.log().packets.size() < 4096);
+    rig.readQuiet();
 }
 
 void TestXModemSender::abortSendsTheCancelPair_data() {

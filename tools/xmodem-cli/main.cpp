@@ -64,6 +64,9 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(linger, &app, [&app, exitCode] { app.exit(exitCode == 0 ? 0 : 1); });
     });
 
+    // The port's own report of a device that went away; the transfer ends by itself.
+    QObject::connect(&port, &TVaComm::OnError,
+                     [](TVaComm *, const QString &text) { std::fprintf(stderr, "xmodem-cli: %s\n", qPrintable(text)); });
     engine.SetComm(&port);
     try {
         engine.StartTransfer();

@@ -54,9 +54,10 @@ public:
         std::lock_guard lock(line_.mutex_);
         return line_.held_.size();
     }
-    int purge() override {
+    int purge(bool output) override {
         std::lock_guard lock(line_.mutex_);
-        line_.held_.clear();
+        if (output)
+            line_.held_.clear();
         line_.incoming_.clear();
         ++line_.purges_;
         return 0;

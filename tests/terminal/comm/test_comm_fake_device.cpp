@@ -277,8 +277,14 @@ void TestCommFakeDevice::componentPurgeReachesThePort() {
     component.Purge(); // not attached: nothing
     QCOMPARE(f.line.purges(), 0);
     component.SetComm(&f.port);
+    // What is on its way out (the last ACK of the transfer before) survives the purge of a
+    // transfer's start.
+    f.line.stallWriter();
+    QVERIFY(f.port.WriteText(QByteArrayLiteral("last answer")));
     component.Purge();
     QCOMPARE(f.line.purges(), 1);
+    f.line.releaseWriter();
+    QTRY_COMPARE(f.line.written(), QByteArray("last answer"));
     f.port.Close();
     component.Purge(); // closed: nothing
     QCOMPARE(f.line.purges(), 1);

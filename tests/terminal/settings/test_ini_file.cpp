@@ -33,7 +33,8 @@ private slots:
     void writesKeepEveryOtherLine_data();
     void writesKeepEveryOtherLine();
     void writesCreateMissingFile();
-    void unwritableFolderKeepsOldFile();
+    void unwritableFolderAndFileKeepOldFile();
+    void readOnlyFolderWritableFileWrittenInPlace();
     void missingFolderFails();
     void writeCutShortKeepsOldFile();
     void unreadableFileIsNotReplaced();
@@ -213,9 +214,30 @@ void TestIniFile::writesCreateMissingFile() {
     QCOMPARE(ini.readBool("Comms", "Echo", true), false);
 }
 
-void TestIniFile::unwritableFolderKeepsOldFile() {
+void TestIniFile::unwritableFolderAndFileKeepOldFile() {
     const QByteArray old = "[Comms]\nBaud=6\n";
     QVERIFY(writeFile(iniPath(), old));
+    const QFile::Permissions folderPermissions = QFile::permissions(dir_->path());
+    QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(dir_->path(), folderPermissions);
+            QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);
+        });
+        PermissionChecksOn checks;
+        if (QFile(dir_->filePath("probe")).open(QIODevice::WriteOnly))
+            QSKIP("permission bits do not bind this process");
+        IniFile ini(iniPath());
+        expectWriteError(ini);
+    }
+    QCOMPARE(readFile(iniPath()), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nerva-com-33.ini"});
+}
+
+void TestIniFile::readOnlyFolderWritableFileWrittenInPlace() {
+    // No temporary file can go beside it, so the new text goes into the file itself.
+    QVERIFY(writeFile(iniPath(), "; kept\n[Comms]\nBaud=6\n"));
     const QFile::Permissions folderPermissions = QFile::permissions(dir_->path());
     QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
     {
@@ -224,9 +246,10 @@ void TestIniFile::unwritableFolderKeepsOldFile() {
         if (QFile(dir_->filePath("probe")).open(QIODevice::WriteOnly))
             QSKIP("permission bits do not bind this process");
         IniFile ini(iniPath());
-        expectWriteError(ini);
+        ini.writeInteger("Comms", "Baud", 13);
+        ini.writeString("Window", "Font", "Courier New");
     }
-    QCOMPARE(readFile(iniPath()), old);
+    QCOMPARE(readFile(iniPath()), QByteArray("; kept\n[Comms]\nBaud=13\n[Window]\nFont=Courier New\n"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nerva-com-33.ini"});
 }
 

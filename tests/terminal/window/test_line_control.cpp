@@ -6,8 +6,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <mutex>
 
 #include "fake_device.h"
+#include "pty_pair.h"
+#include "serial_port_device.h"
 #include "nerva_com.h"
 #include "va_comm.h"
 #include "window/terminal_view.h"
@@ -81,6 +84,7 @@ private slots:
     void ctsFlowMark();
     void rtsDuringDisplay_data();
     void rtsDuringDisplay();
+    void rtsUnderCtsFlowOnTheRealDevice();
 };
 
 void TestLineControl::resetPulse_data() {
@@ -243,6 +247,38 @@ void TestLineControl::rtsDuringDisplay() {
     }
     QVERIFY(line.rts());
     QVERIFY(t.RxHistory.endsWith(shown));
+}
+
+void TestLineControl::rtsUnderCtsFlowOnTheRealDevice() {
+    // QSerialPort refuses RTS while its RTS/CTS handshake is on; the real device then sets
+    // the line on the descriptor. On a pseudo-terminal QSerialPort refuses it just as on a
+    // real port; the descriptor calls are recorded here instead of made.
+    std::mutex mutex;
+    QStringList driven;
+    const comm::RtsDriver record = [&](int, bool on) {
+        std::lock_guard lock(mutex);
+        driven << QStringLiteral("R%1").arg(int(on));
+        return 0;
+    };
+    const auto drivenSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return driven.join(QLatin1Char(' '));
+    };
+    testsupport::PtyPair pty;
+    Windows w([&] { return std::make_unique<comm::SerialPortDevice>(record); });
+    TfrmTerm &t = w.term();
+    t.VaComm1->SetPortName(pty.devicePath());
+    t.spdConnect->click();
+    QVERIFY(t.VaComm1->Active());
+    QCOMPARE(drivenSoFar(), QString()); // without the handshake QSerialPort sets RTS itself
+    t.HWFlow1->trigger();
+    QVERIFY(t.VaComm1->Active());
+    QCOMPARE(drivenSoFar(), QStringLiteral("R1")); // set as the port reopens with the handshake
+    t.Clearscreen1->trigger();
+    QVERIFY(pty.write("piece"));
+    QTRY_COMPARE(t.terminalText(), QByteArray("piece"));
+    QCOMPARE(drivenSoFar(), QStringLiteral("R1 R0 R1"));
+    QVERIFY(w.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(TestLineControl)

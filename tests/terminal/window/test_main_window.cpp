@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: its start-up state, the port tool bar's
 // refusals and messages, and the keyboard and display over a real pseudo-terminal.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,9 +11,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include "fake_device.h"
 #include "nerva_com.h"
 #include "pty_pair.h"
 #include "TextSet.h"
@@ -52,6 +56,14 @@ private slots:
     void refreshKeepsThePortName();
     void keysSentWithAndWithoutEcho();
     void typingEditsLocallyWhileClosed();
+    void keysNeitherSentNorInserted_data();
+    void keysNeitherSentNorInserted();
+    void keyRefusedByAFullQueueIsNotInserted();
+    void typingIntoALineSettingBox_data();
+    void typingIntoALineSettingBox();
+    void typedPortPathIsTheOneUsed_data();
+    void typedPortPathIsTheOneUsed();
+    void longPortNamesFitTheList();
     void receivedTextShown();
     void vanishingPortReportedOnce();
     void dialogsPlacedByTheMainWindow();
@@ -198,6 +210,184 @@ void TestMainWindow::typingEditsLocallyWhileClosed() {
     // Received or echoed text still goes to the end.
     t.showText("!");
     QVERIFY(t.terminalText().endsWith("does.!"));
+}
+
+void TestMainWindow::keysNeitherSentNorInserted_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QByteArray>("after"); // the terminal text afterwards
+    // The caret stands before "0.32" of the first line.
+    const QByteArray deleted = QByteArray(kStartText).remove(8, 1);
+    QTest::newRow("Delete, port open: deletes here") << int(Qt::Key_Delete) << "\x7f" << true << deleted;
+    QTest::newRow("Delete, port closed") << int(Qt::Key_Delete) << "\x7f" << false << deleted;
+    QTest::newRow("Cyrillic letter, port open") << int(Qt::Key_unknown) << "\u0436" << true << kStartText;
+    QTest::newRow("Cyrillic letter, port closed") << int(Qt::Key_unknown) << "\u0436" << false << kStartText;
+    QTest::newRow("euro sign, port open") << int(Qt::Key_unknown) << "\u20ac" << true << kStartText;
+    QTest::newRow("character beyond 16 bits, port open") << int(Qt::Key_unknown) << "\U0001F600" << true << kStartText;
+}
+
+void TestMainWindow::keysNeitherSentNorInserted() {
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, open);
+    QFETCH(QByteArray, after);
+    PtyPair pty;
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    if (open)
+        QVERIFY(openOn(w, pty));
+    QCOMPARE(t.terminalText(), kStartText); // painted: the caret set next stays
+    QTextCursor caret(t.mmoTerm->document());
+    caret.setPosition(8);
+    t.mmoTerm->setTextCursor(caret);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(t.mmoTerm, &press);
+    QCOMPARE(t.terminalText(), after);
+    if (open) {
+        QTest::keyClick(t.mmoTerm, 'z'); // the first byte on the line, or the key came before it
+        QCOMPARE(pty.read(1), QByteArray("z"));
+    }
+}
+
+void TestMainWindow::keyRefusedByAFullQueueIsNotInserted() {
+    fakecomm::FakeLine line;
+    Windows w(line.factory());
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    t.VaComm1->SetPortName(QStringLiteral("ttyFAKE0"));
+    t.spdConnect->click();
+    QVERIFY(t.VaComm1->Active());
+    t.Echo1->trigger();
+    line.stallWriter();
+    // Blocks until one is refused, then single bytes until one is: not a byte more fits.
+    for (const qsizetype size : {4096, 1}) {
+        try {
+            for (const QByteArray block(size, 'x');;)
+                t.VaComm1->WriteText(block);
+        } catch (const CommError &) {
+        }
+    }
+    QTest::keyClick(t.mmoTerm, 'q');
+    QCOMPARE(w.dialogs.errors, QStringList{"Output buffer is full. Please check comm status."});
+    QCOMPARE(t.terminalText(), kStartText); // neither inserted nor echoed
+}
+
+void TestMainWindow::typingIntoALineSettingBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("applied");
+    QTest::newRow("baud rate, each number applied") << "cboBaudRate" << QByteArray("4800") << "4 48 480 4800";
+    QTest::newRow("stop bits, applied with Enter") << "cboStopBits" << QByteArray("1") << "- - 1";
+    QTest::newRow("data bits, applied with Enter") << "cboDataBits" << QByteArray("7") << "- - 7";
+}
+
+void TestMainWindow::typingIntoALineSettingBox() {
+    // With the port open, what is typed into a box stays in the box until it is applied;
+    // none of it reaches the board, and the box keeps the focus while it is typed into.
+    QFETCH(QString, box);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, applied);
+    fakecomm::FakeLine line;
+    Windows w(line.factory());
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    t.VaComm1->SetPortName(QStringLiteral("ttyFAKE0"));
+    t.spdConnect->click();
+    QVERIFY(t.VaComm1->Active());
+    auto *combo = t.findChild<QComboBox *>(box);
+    QLineEdit *edit = combo->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    const auto appliedNow = [&]() -> QString {
+        const comm::LineSettings s = line.settings();
+        if (box == "cboBaudRate")
+            return QString::number(s.baudRate);
+        if (box == "cboStopBits")
+            return s.stopBits == comm::StopBits::One ? "1" : "-";
+        return s.dataBits == comm::DataBits::Seven ? "7" : "-";
+    };
+    QStringList seen;
+    for (const char c : typed) {
+        QTest::keyClick(QApplication::focusWidget(), c);
+        QVERIFY(edit->hasFocus());
+        seen << appliedNow();
+    }
+    if (typed.size() == 1) { // a box applied by Enter
+        seen << appliedNow();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        seen << appliedNow();
+    }
+    QCOMPARE(seen.join(' '), applied);
+    QCOMPARE(line.written(), QByteArray());
+    QVERIFY(w.dialogs.errors.isEmpty());
+}
+
+void TestMainWindow::typedPortPathIsTheOneUsed_data() {
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("leaveByEnter");
+    QTest::newRow("open, Enter") << true << true;
+    QTest::newRow("open, focus moved on") << true << false;
+    QTest::newRow("closed, Enter") << false << true;
+}
+
+void TestMainWindow::typedPortPathIsTheOneUsed() {
+    // A path that is not in the list is used as typed: the port reopens on it, or opens
+    // on it at the next connect.
+    PtyPair listed, typed;
+    qputenv("NERVATERM_PORTS", listed.devicePath().toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("NERVATERM_PORTS"); });
+    QFETCH(bool, open);
+    QFETCH(bool, leaveByEnter);
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    TfrmTerm &t = w.term();
+    choose(t.cboPort, t.cboPort->findText(listed.devicePath()));
+    if (open) {
+        t.spdConnect->click();
+        QVERIFY(t.VaComm1->Active());
+    }
+    QLineEdit *edit = t.cboPort->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed.devicePath());
+    if (leaveByEnter)
+        QTest::keyClick(edit, Qt::Key_Return);
+    else
+        t.mmoTerm->setFocus();
+    QCOMPARE(t.VaComm1->PortName(), typed.devicePath());
+    QCOMPARE(t.cboPort->currentText(), typed.devicePath());
+    if (!open)
+        t.spdConnect->click();
+    QVERIFY(t.VaComm1->Active());
+    QTest::keyClick(t.mmoTerm, 'k');
+    QCOMPARE(typed.read(1), QByteArray("k"));
+    QVERIFY(w.dialogs.errors.isEmpty());
+
+    // One that cannot be opened is reported; the port is closed then, the box shows the path.
+    const QTemporaryDir folder;
+    const QString missing = folder.path() + QStringLiteral("-port"); // a name of its own: ports are locked by name
+    edit->selectAll();
+    QTest::keyClicks(edit, missing);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(w.dialogs.errors, QStringList{"Specified device not found (" + missing + ")."});
+    QVERIFY(!t.VaComm1->Active());
+    QCOMPARE(t.cboPort->currentText(), missing);
+}
+
+void TestMainWindow::longPortNamesFitTheList() {
+    const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    qputenv("NERVATERM_PORTS", longName.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("NERVATERM_PORTS"); });
+    Windows w;
+    TfrmTerm &t = w.term();
+    const int position = t.cboPort->findText(longName);
+    QVERIFY(position > 0);
+    QVERIFY(t.cboPort->view()->minimumWidth() > t.cboPort->view()->fontMetrics().horizontalAdvance(longName));
+    QCOMPARE(t.cboPort->view()->textElideMode(), Qt::ElideNone);
+    choose(t.cboPort, position);
+    QCOMPARE(t.cboPort->toolTip(), longName);
 }
 
 void TestMainWindow::receivedTextShown() {

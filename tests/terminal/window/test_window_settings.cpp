@@ -6,6 +6,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QScopeGuard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +19,7 @@
 #include "TextSet.h"
 #include "loader.h"
 #include "nerva_com.h"
+#include "permission_checks.h"
 #include "test_files.h"
 #include "va_comm.h"
 #include "window/terminal_view.h"
@@ -30,7 +36,23 @@ private slots:
     void closeWritesMainSectionsOnly();
     void okWritesTransferOnly();
     void failedWrites();
+    void readOnlyFolderWritableFile();
+    void storedBoundsKeptOnScreen_data();
+    void storedBoundsKeptOnScreen();
+    void missingFontFallsBackToFixedWidth();
 };
+
+namespace {
+// Scripted dialogs that also note the font each font dialog starts from.
+class FontDialogWatch : public testsupport::ScriptedDialogs {
+public:
+    QList<QFont> initialFonts;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override {
+        initialFonts.append(initial);
+        return ScriptedDialogs::chooseFont(parent, initial);
+    }
+};
+} // namespace
 
 void TestWindowSettings::storedValues_data() {
     QTest::addColumn<QByteArray>("file");
@@ -129,6 +151,83 @@ void TestWindowSettings::failedWrites() {
     w.term().close();
     QCOMPARE(w.dialogs.messages, QStringList{"Cant update settings"});
     QVERIFY(!w.term().isVisible()); // the window closes all the same
+}
+
+void TestWindowSettings::readOnlyFolderWritableFile() {
+    // The folder takes no new file, the file may be written: the close writes it in place.
+    auto w = std::make_unique<Windows>(comm::DeviceFactory{}, "; kept\n[Comms]\nBaud=3\n");
+    QVERIFY(w->showAndActivate());
+    const QString folder = w->settingsFolder();
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    {
+        PermissionChecksOn checks;
+        if (QFile(QDir(folder).filePath("probe")).open(QIODevice::WriteOnly))
+            QSKIP("permission bits do not bind this process");
+        w->term().close();
+    }
+    QCOMPARE(w->dialogs.messages, QStringList());
+    const QByteArray written = testsupport::readFile(w->settingsFile());
+    QVERIFY(written.startsWith("; kept\n[Comms]\nBaud=3\n"));
+    for (const char *key : {"LastUpdate=", "DataBits=4", "widthTERM=551", "FileName=hex file"})
+        QVERIFY2(written.contains(key), key);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"nerva-com-33.ini"});
+}
+
+void TestWindowSettings::storedBoundsKeptOnScreen_data() {
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QRect>("expected");
+    const QRect screen = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    QVERIFY(screen.width() > 400 && screen.height() > 300);
+    const auto form = [](qint64 width, qint64 height, qint64 left, qint64 top) {
+        return QStringLiteral("widthTERM=%1\nheightTERM=%2\nleftTERM=%3\ntopTERM=%4\n")
+            .arg(width).arg(height).arg(left).arg(top).toLatin1();
+    };
+    const int right = screen.left() + screen.width(), bottom = screen.top() + screen.height();
+    QTest::newRow("fits: as stored") << form(300, 200, screen.left() + 10, screen.top() + 20)
+                                     << QRect(screen.left() + 10, screen.top() + 20, 300, 200);
+    QTest::newRow("largest width") << form(2147483647, 200, 10, screen.top() + 20)
+                                   << QRect(screen.left(), screen.top() + 20, screen.width(), 200);
+    QTest::newRow("largest height and position") << form(300, 2147483647, 2147483647, 2147483647)
+                                                 << QRect(right - 300, screen.top(), 300, screen.height());
+    QTest::newRow("smallest position") << form(300, 200, -2147483648LL, -2147483648LL)
+                                       << QRect(screen.left(), screen.top(), 300, 200);
+    QTest::newRow("partly off the right and bottom edges")
+        << form(300, 200, right - 100, bottom - 50) << QRect(right - 300, bottom - 200, 300, 200);
+}
+
+void TestWindowSettings::storedBoundsKeptOnScreen() {
+    QFETCH(QByteArray, form);
+    QFETCH(QRect, expected);
+    Windows w({}, "[Form]\n" + form);
+    QVERIFY(w.showAndActivate());
+    QCOMPARE(w.term().frameGeometry(), expected);
+}
+
+void TestWindowSettings::missingFontFallsBackToFixedWidth() {
+    const QString fixedFamily = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    if (QFontDatabase::hasFamily(QStringLiteral("Fixedsys")))
+        QSKIP("this system has Fixedsys");
+    FontDialogWatch dialogs;
+    auto w = std::make_unique<Windows>(comm::DeviceFactory{}, QByteArray("[Window]\nFontSize=11\n"), &dialogs);
+    QVERIFY(w->showAndActivate());
+    TerminalView *area = w->term().mmoTerm;
+    const QFontInfo shown(area->font());
+    QVERIFY(shown.fixedPitch());
+    QCOMPARE(shown.family(), fixedFamily);
+    QCOMPARE(shown.pointSize(), 11);
+    QCOMPARE(area->font().family(), QStringLiteral("Fixedsys")); // the stored name is kept
+
+    w->term().Font1->trigger(); // cancelled
+    QCOMPARE(dialogs.initialFonts.size(), 1);
+    QCOMPARE(dialogs.initialFonts.first().family(), fixedFamily);
+    QCOMPARE(dialogs.initialFonts.first().pointSize(), 11);
+
+    w->term().close();
+    const QByteArray written = testsupport::readFile(w->settingsFile());
+    QVERIFY(written.contains("Font=Fixedsys\n"));
+    QVERIFY(written.contains("FontSize=11\n"));
 }
 
 QTEST_MAIN(TestWindowSettings)

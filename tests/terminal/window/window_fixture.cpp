@@ -8,14 +8,14 @@
 
 namespace windowtest {
 
-Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings) {
+Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings, UserDialogs *dialogsInUse) {
     const QString settingsFile = settingsDir_.filePath(QStringLiteral("nerva-com-33.ini"));
     if (!settings.isNull()) {
         QFile file(settingsFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(settings) != settings.size())
             qFatal("cannot write the test's settings file");
     }
-    windows_ = std::make_unique<ProgramWindows>(dialogs, settingsFile,
+    windows_ = std::make_unique<ProgramWindows>(dialogsInUse ? *dialogsInUse : dialogs, settingsFile,
                                                 makeDevice ? makeDevice : comm::makeSerialPortDevice);
 }
 

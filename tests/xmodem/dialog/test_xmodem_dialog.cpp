@@ -1,5 +1,6 @@
 // The XModem dialog: its escapes, the open and close strings on activation, a transfer to
-// lrzsz with the log it leaves, the engine parked again, and its failures.
+// lrzsz with the log it leaves, the engine parked again, its failures, and what its Browse
+// (and the loader's, beside it) asks of the file dialog.
 
 #include <QAction>
 #include <QApplication>
@@ -13,12 +14,14 @@
 
 #include "VaProtocol.h"
 #include "XModem.h"
+#include "loader.h"
 #include "expand_special_chars.h"
 #include "nerva_com.h"
 #include "pty_pair.h"
 #include "socat_peer.h"
 #include "test_files.h"
 #include "va_comm.h"
+#include "answered_message_boxes.h"
 #include "window_fixture.h"
 
 using testsupport::PtyPair;
@@ -44,6 +47,9 @@ private slots:
     void openAndCloseStrings();
     void sendToLrzsz();
     void fileThatCannotBeOpened();
+    void messageBoxInTheEndHandler();
+    void browseRequests_data();
+    void browseRequests();
 };
 
 void TestXModemDialog::specialChars_data() {
@@ -131,6 +137,64 @@ void TestXModemDialog::fileThatCannotBeOpened() {
     QTRY_VERIFY(!dialog.VaXModem1->TransferRunning());
     QCOMPARE(logLines(dialog), (QStringList{"Transfer started.", "Transfer ended.", "Exitcode: -12"}));
     QCOMPARE(board.read(2), QByteArray("\x18\x18"));
+}
+
+// A handler of the transfer's end that shows a real message box (its own modal loop) while
+// the dialog's handler runs too: the box is answered, the log is written, and the next
+// transfer starts and ends.
+void TestXModemDialog::messageBoxInTheEndHandler() {
+    PtyPair board;
+    windowtest::AnsweredMessageBoxes boxes;
+    Windows w({}, {}, &boxes.dialogs);
+    QVERIFY(openMainPort(w, board.devicePath()));
+    TfrmXModem &dialog = w.xmodem();
+    QTemporaryDir dir;
+    dialog.txtXModemFileName->setText(dir.filePath(QStringLiteral("in.bin")));
+    connect(dialog.VaXModem1, &TVaXModem::OnTransferEnd, &dialog,
+            [&](QObject *, int code) { boxes.dialogs.showError(&dialog, QStringLiteral("Ended with %1").arg(code)); });
+    // The engine's hand-overs need the event loop while the board waits for a byte.
+    const auto answer = [&] {
+        QByteArray got;
+        if (!QTest::qWaitFor([&] { return !(got = board.read(1, 1)).isEmpty(); }, 30000))
+            return QByteArray();
+        return got;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        dialog.cmdXModemRecieveClick();
+        QCOMPARE(answer(), QByteArray("\x15"));
+        QVERIFY(board.write("\x04"));
+        QCOMPARE(answer(), QByteArray("\x15")); // the end, asked for again
+        QVERIFY(board.write("\x04"));
+        QCOMPARE(answer(), QByteArray("\x06"));
+        QTRY_COMPARE(boxes.texts.size(), round);
+        QTRY_VERIFY(!dialog.VaXModem1->TransferRunning());
+    }
+    QCOMPARE(boxes.texts, (QStringList{"Ended with 0", "Ended with 0"}));
+    QCOMPARE(logLines(dialog).count(QStringLiteral("Exitcode: 0")), 2);
+}
+
+void TestXModemDialog::browseRequests_data() {
+    // A receive creates its file, so the XModem dialog's name need not exist; the loader
+    // converts a HEX file that must.
+    QTest::addColumn<bool>("loader");
+    QTest::addColumn<QString>("defaultExtension");
+    QTest::addColumn<bool>("mustExist");
+    QTest::newRow("XModem dialog") << false << "bin" << false;
+    QTest::newRow("loader") << true << "hex" << true;
+}
+
+void TestXModemDialog::browseRequests() {
+    QFETCH(bool, loader);
+    QFETCH(QString, defaultExtension);
+    QFETCH(bool, mustExist);
+    Windows w;
+    w.dialogs.fileAnswers << "/data/picked.file";
+    QPushButton *browse = loader ? w.loader().cmdBrowse : w.xmodem().btnXModemBrowes;
+    QLineEdit *name = loader ? w.loader().txtXModemFileName : w.xmodem().txtXModemFileName;
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(w.dialogs.fileRequests, (QList<FileRequest>{{defaultExtension, mustExist}}));
+    QCOMPARE(w.dialogs.filterIndexes, QList<int>{2});
+    QCOMPARE(name->text(), QStringLiteral("/data/picked.file"));
 }
 
 QTEST_MAIN(TestXModemDialog)

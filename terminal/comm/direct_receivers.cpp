@@ -1,0 +1,29 @@
+#include "direct_receivers.h"
+
+#include "va_comm_component.h"
+
+namespace comm {
+
+bool DirectReceivers::deliver(const char *data, qsizetype size) {
+    std::lock_guard lock(mutex_);
+    // With none active the batch waits at the port as before: one that becomes active in the
+    // same turn of the user-interface thread (a transfer's start) still gets it.
+    if (!direct_ || active_.isEmpty())
+        return false;
+    for (TVaCommComponent *component : std::as_const(active_))
+        component->ReceiveData(data, int(size));
+    return true;
+}
+
+void DirectReceivers::set(bool direct, const QList<TVaCommComponent *> &active) {
+    std::lock_guard lock(mutex_);
+    direct_ = direct;
+    active_ = active;
+}
+
+bool DirectReceivers::direct() const {
+    std::lock_guard lock(mutex_);
+    return direct_;
+}
+
+} // namespace comm

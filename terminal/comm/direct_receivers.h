@@ -1,0 +1,35 @@
+#pragma once
+// The attached components that take received data on any thread, as the I/O thread sees
+// them. While every attached component does so (the XModem engine), the I/O thread hands
+// each batch straight to the active ones, sparing the batch a trip through the
+// user-interface thread; otherwise all data take that trip, as for the terminal.
+//
+// The user-interface thread changes the set (attach, detach, active flag) only through the
+// I/O thread (the port's session), so that the switch falls between two batches and no
+// batch overtakes one already waiting for the user-interface thread.
+
+#include <QList>
+#include <mutex>
+
+class TVaCommComponent;
+
+namespace comm {
+
+class DirectReceivers {
+public:
+    // I/O thread: true when the batch went to the active components, false when it must take
+    // the usual way.
+    bool deliver(const char *data, qsizetype size);
+
+    // Replaces the set: `direct` false means some attached component takes data on the
+    // user-interface thread only. Waits for a delivery in progress.
+    void set(bool direct, const QList<TVaCommComponent *> &active);
+    bool direct() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool direct_ = false;
+    QList<TVaCommComponent *> active_;
+};
+
+} // namespace comm
