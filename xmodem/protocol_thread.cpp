@@ -114,6 +114,12 @@ int TVaProtocolThread::ReadByteInBlock() {
     return ReadByte();
 }
 
+int TVaProtocolThread::TakeWaitingBytes(quint8 *into, int count) {
+    if (Aborting() || overflow_)
+        return 0;
+    return buffer_.takeUpTo(into, count);
+}
+
 bool TVaProtocolThread::TakeWaitingBytesSeeing(quint8 byte) {
     bool seen = false;
     while (!buffer_.isEmpty())

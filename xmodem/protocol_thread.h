@@ -65,6 +65,9 @@ protected:
     // and yields TimedOutMark, so that the incomplete block can be rejected.
     int ReadByteInBlock();
     int PeekByte() const { return buffer_.peek(); }
+    // Up to `count` of the bytes waiting now, without waiting; none once the transfer is to
+    // stop (ReadByte then says why).
+    int TakeWaitingBytes(quint8 *into, int count);
     // Takes every byte waiting now; true when one of them is `byte`.
     bool TakeWaitingBytesSeeing(quint8 byte);
     // Throws away what arrives until the line has been quiet for a short while, so that the

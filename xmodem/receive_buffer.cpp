@@ -33,6 +33,20 @@ int ReceiveBuffer::take() {
     return byte;
 }
 
+int ReceiveBuffer::takeUpTo(unsigned char *into, int count) {
+    const std::uint64_t at = taken_.load(std::memory_order_relaxed);
+    const std::uint64_t waiting = appended_.load(std::memory_order_acquire) - at;
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(waiting, std::uint64_t(std::max(count, 0))));
+    if (n == 0)
+        return 0;
+    const std::size_t head = std::size_t(at % bytes_.size());
+    const std::size_t first = std::min(n, bytes_.size() - head);
+    std::memcpy(into, bytes_.data() + head, first);
+    std::memcpy(into + first, bytes_.data(), n - first);
+    taken_.store(at + n, std::memory_order_release);
+    return int(n);
+}
+
 int ReceiveBuffer::peek() const {
     const std::uint64_t at = taken_.load(std::memory_order_relaxed);
     if (appended_.load(std::memory_order_acquire) == at)

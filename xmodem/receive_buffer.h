@@ -22,6 +22,8 @@ public:
 
     // Worker only. -1 when nothing waits.
     int take();
+    // Worker only: up to `count` waiting bytes into `into`; how many.
+    int takeUpTo(unsigned char *into, int count);
     int peek() const;
     bool isEmpty() const {
         return appended_.load(std::memory_order_acquire) == taken_.load(std::memory_order_relaxed);

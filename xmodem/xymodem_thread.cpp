@@ -196,28 +196,27 @@ bool TVaXYModemThread::ReadBlockBody(int size, quint8 mode, BlockBody &body) {
     if (!next(body.number) || !next(complement))
         return false;
     body.wellFormed = body.number + complement == 255;
+    // The data: whatever waits is taken at once, and a byte at a time only where the line
+    // makes the reader wait.
     int byte = 0;
-    if (mode == NAK) {
-        quint8 sum = 0;
-        for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < size;) {
+        const int taken = TakeWaitingBytes(block_ + i, size - i);
+        i += taken;
+        if (taken == 0) {
             if (!next(byte))
                 return false;
-            sum = quint8(sum + (block_[i] = quint8(byte)));
+            block_[i++] = quint8(byte);
         }
+    }
+    if (mode == NAK) {
         if (!next(byte))
             return false;
-        body.checkOk = byte == sum;
+        body.checkOk = byte == checksum8(block_, size);
     } else {
-        quint16 crc = 0;
-        for (int i = 0; i < size; ++i) {
-            if (!next(byte))
-                return false;
-            crc = crc16Update(crc, block_[i] = quint8(byte));
-        }
         int high = 0;
         if (!next(high) || !next(byte))
             return false;
-        body.checkOk = ((high << 8) | byte) == crc;
+        body.checkOk = ((high << 8) | byte) == crc16(block_, size);
     }
     return true;
 }
