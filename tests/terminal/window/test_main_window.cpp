@@ -29,6 +29,15 @@ using testsupport::PtyPair;
 using windowtest::Windows;
 
 namespace {
+// Shows the main window and connects it, with the connect button, to its fake line.
+bool showConnected(Windows &w) {
+    if (!w.showAndActivate())
+        return false;
+    w.term().VaComm1->SetPortName(QStringLiteral("ttyFAKE0"));
+    w.term().spdConnect->click();
+    return w.term().VaComm1->Active();
+}
+
 const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.");
 
 // Chooses an item of a box as the user does, which reports it to the box's handler.
@@ -254,11 +263,8 @@ void TestMainWindow::keysNeitherSentNorInserted() {
 void TestMainWindow::keyRefusedByAFullQueueIsNotInserted() {
     fakecomm::FakeLine line;
     Windows w(line.factory());
-    QVERIFY(w.showAndActivate());
+    QVERIFY(showConnected(w));
     TfrmTerm &t = w.term();
-    t.VaComm1->SetPortName(QStringLiteral("ttyFAKE0"));
-    t.spdConnect->click();
-    QVERIFY(t.VaComm1->Active());
     t.Echo1->trigger();
     line.stallWriter();
     // Blocks until one is refused, then single bytes until one is: not a byte more fits.
@@ -291,11 +297,8 @@ void TestMainWindow::typingIntoALineSettingBox() {
     QFETCH(QString, applied);
     fakecomm::FakeLine line;
     Windows w(line.factory());
-    QVERIFY(w.showAndActivate());
+    QVERIFY(showConnected(w));
     TfrmTerm &t = w.term();
-    t.VaComm1->SetPortName(QStringLiteral("ttyFAKE0"));
-    t.spdConnect->click();
-    QVERIFY(t.VaComm1->Active());
     auto *combo = t.findChild<QComboBox *>(box);
     QLineEdit *edit = combo->lineEdit();
     QTest::mouseClick(edit, Qt::LeftButton);
