@@ -79,6 +79,8 @@ void TfrmLoader::buildLayout() {
     Label6 = placedLabel(this, QStringLiteral("0"), 128, 117);
     Label7 = placedLabel(this, QStringLiteral("File Size"), 160, 117);
     Label8 = placedLabel(this, QStringLiteral("0"), 208, 117);
+    // Wide enough for the notice's first line also where the face runs wider than the design's.
+    resize(qMax(width(), placedRight(this) + Label1->x()), height());
 }
 
 void TfrmLoader::connectHandlers() {

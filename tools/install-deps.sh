@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   clang libclang-rt-14-dev
   lrzsz socat srecord binutils
-  xvfb xauth fonts-dejavu-core openbox xdotool x11-utils
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox xdotool x11-utils
 )
 
 missing=()

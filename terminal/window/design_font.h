@@ -1,7 +1,12 @@
 #pragma once
-// The font the windows are designed in. Where the system lacks it, Qt falls back to the
-// system's own face at the same size, which keeps the designed layouts readable.
+// The font the windows are designed in, under its stored name. Where the system lacks it, the
+// windows take the condensed face of the desktop's own family at the same size: its line height
+// is the design's and its widths fit the designed places, where the plain face runs over.
 
 #include <QFont>
 
-inline QFont designFont() { return QFont(QStringLiteral("MS Sans Serif"), 8); }
+inline QFont designFont() {
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
+    return font;
+}

@@ -4,33 +4,88 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+
+namespace {
+// Where the design put a control; only controls that carry it take part in their rows.
+const char *const kDesignedGeometry = "designedGeometry";
+// A pushed control keeps at most this much of the gap the design left before it.
+constexpr int kRowGap = 6;
+
+QRect designedGeometry(const QWidget *control) { return control->property(kDesignedGeometry).toRect(); }
+
+bool onOneRow(const QRect &a, const QRect &b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
+
+QList<QWidget *> placedControls(const QWidget *parent) {
+    QList<QWidget *> placed;
+    for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->property(kDesignedGeometry).isValid())
+            placed.append(child);
+    return placed;
+}
+
+// From left to right: each control at its designed left, or further right where a control before
+// it on its row has grown into it.
+void settleRows(const QWidget *parent) {
+    QList<QWidget *> placed = placedControls(parent);
+    std::stable_sort(placed.begin(), placed.end(), [](const QWidget *a, const QWidget *b) {
+        return designedGeometry(a).left() < designedGeometry(b).left();
+    });
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const QRect designed = designedGeometry(placed.at(i));
+        int left = designed.left();
+        for (qsizetype j = 0; j < i; ++j) {
+            const QRect before = designedGeometry(placed.at(j));
+            if (before.left() == designed.left() || !onOneRow(before, designed))
+                continue;
+            const int gap = std::clamp(designed.left() - before.right() - 1, 0, kRowGap);
+            left = std::max(left, placed.at(j)->geometry().right() + 1 + gap);
+        }
+        placed.at(i)->move(left, designed.top());
+    }
+}
+
+void place(QWidget *control, const QRect &designed, const QSize &size) {
+    control->setProperty(kDesignedGeometry, designed);
+    control->setGeometry(QRect(designed.topLeft(), size));
+    settleRows(control->parentWidget());
+}
+} // namespace
 
 QLabel *placedLabel(QWidget *parent, const QString &text, int x, int y) {
     auto *label = new QLabel(text, parent);
-    label->move(x, y);
+    place(label, QRect(QPoint(x, y), label->sizeHint()), label->sizeHint());
     return label;
 }
 
 QLineEdit *placedEdit(QWidget *parent, int x, int y, int w, int h, const QString &text) {
     auto *edit = new QLineEdit(text, parent);
-    edit->setGeometry(x, y, w, h);
+    place(edit, QRect(x, y, w, h), QSize(w, h));
     return edit;
 }
 
 QPushButton *placedButton(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
     auto *button = new QPushButton(caption, parent);
-    button->setGeometry(x, y, w, h);
     button->setAutoDefault(false);
+    place(button, QRect(x, y, w, h), QSize(w, h));
     return button;
 }
 
 QCheckBox *placedCheckBox(QWidget *parent, const QString &caption, int x, int y, int w, int h) {
     auto *box = new QCheckBox(caption, parent);
-    box->setGeometry(x, y, w, h);
+    place(box, QRect(x, y, w, h), QSize(std::max(w, box->sizeHint().width()), h));
     return box;
 }
 
 void setLabelText(QLabel *label, const QString &text) {
     label->setText(text);
     label->adjustSize();
+    settleRows(label->parentWidget());
+}
+
+int placedRight(const QWidget *parent) {
+    int right = 0;
+    for (const QWidget *control : placedControls(parent))
+        right = std::max(right, control->geometry().right() + 1);
+    return right;
 }

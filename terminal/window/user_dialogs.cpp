@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 QString programTitle() { return QStringLiteral("nervaterm"); }
@@ -16,8 +17,25 @@ QWidget *boxOwner(QWidget *parent) {
     return active ? active : parent;
 }
 
+// A window manager shortens a title that its title bar cannot hold, and a box is only as wide
+// as its text and button need. Beside the title, the bar holds the window's icon and three
+// buttons: about eight lines of the title's height.
+void makeRoomForTitle(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    constexpr int kTitleBarLines = 8;
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarLines * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showBox(QMessageBox::Icon icon, QWidget *parent, const QString &text) {
     QMessageBox box(icon, programTitle(), text, QMessageBox::Ok, boxOwner(parent));
+    makeRoomForTitle(box);
     box.exec();
 }
 } // namespace
