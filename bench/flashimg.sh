@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Converts the HEX file of a full 512 KiB image with flashimg, with objcopy and with srec_cat,
 # several runs each, and prints the median wall time of each and the ratios.
-#   [BUILD=folder] bench/flashimg.sh [RUNS]     (build first: tools/build.sh build)
+#   [BUILD=folder] bench/flashimg.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
-build=${BUILD:-build}
+. bench/build_folder.sh
+build_targets flashimg
 flashimg=$build/bin/flashimg
-[ -x "$flashimg" ] || { echo "build first: tools/build.sh $build"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

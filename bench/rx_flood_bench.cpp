@@ -14,8 +14,8 @@
 #include <sys/resource.h>
 #include <thread>
 
-#include "TextSet.h"
-#include "XModem.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "loader.h"
 #include "nerva_com.h"
 #include "program_windows.h"

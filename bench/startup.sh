@@ -7,9 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
-build=${BUILD:-build}
+. bench/build_folder.sh
 command -v cutecom >/dev/null || { echo "cutecom is not installed (apt-get install cutecom)"; exit 1; }
-cmake --build "$build" --target nervaterm first-window >/dev/null
+build_targets nervaterm first-window
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
 cleanup() {

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "TextSet.h"
-#include "XModem.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "loader.h"
 #include "nerva_com.h"
 #include "program_windows.h"

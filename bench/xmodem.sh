@@ -3,8 +3,7 @@
 # lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
 # stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
 # reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0).
-#   bench/xmodem.sh [MIB] [RUNS]    (build first: tools/build.sh build; BUILD=dir for another
-#                                    folder); each figure is the median of RUNS runs (3)
+#   [BUILD=folder] bench/xmodem.sh [MIB] [RUNS]    each figure the median of RUNS runs (3)
 #
 # Wiring: socat joins two pseudo-terminals a and b; lrzsz runs behind a second socat with
 # EXEC, so that its standard input and output are not a terminal (its flushes then drop
@@ -18,8 +17,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${1:-8}
 runs=${2:-3}
-cli=$PWD/${BUILD:-build}/bin/xmodem-cli
-[ -x "$cli" ] || { echo "build first: tools/build.sh build"; exit 1; }
+. bench/build_folder.sh
+build_targets xmodem-cli
+cli=$(cd "$build" && pwd)/bin/xmodem-cli
 work=$(mktemp -d)
 cleanup() {
   local pids; pids=$(jobs -p)

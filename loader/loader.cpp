@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "window/design_font.h"
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "image_file_name.h"
 #include "nerva_com.h"
 #include "va_comm.h"

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "TextSet.h"
-#include "XModem.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "about.h"
 #include "loader.h"
 #include "va_comm.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 #include "nerva_com.h"
 #include "integer_conversion.h"
 #include "va_comm.h"

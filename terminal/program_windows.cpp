@@ -1,7 +1,7 @@
 #include "program_windows.h"
 
-#include "TextSet.h"
-#include "XModem.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "about.h"
 #include "loader.h"
 #include "nerva_com.h"

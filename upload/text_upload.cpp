@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 #include "integer_conversion.h"
 #include "nerva_com.h"
 #include "upload_steps.h"

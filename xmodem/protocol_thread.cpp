@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 
 TVaProtocolThread::TVaProtocolThread(TVaProtocol *owner) : buffer_(owner->BufferSize()), owner_(owner) {}
 

@@ -1,6 +1,6 @@
 #include "xmodem_thread.h"
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 
 namespace {
 quint8 startRequestOf(TVaXProtocol protocol) {

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "crc16.h"
 
 using namespace xmodem;

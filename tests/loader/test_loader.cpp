@@ -17,7 +17,7 @@
 #include <limits>
 #include <unistd.h>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "hex_file_writer.h"
 #include "image_file_name.h"
 #include "loader.h"

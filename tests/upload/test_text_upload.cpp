@@ -15,7 +15,7 @@
 #include <atomic>
 #include <thread>
 
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 #include "nerva_com.h"
 #include "pty_pair.h"
 #include "test_files.h"

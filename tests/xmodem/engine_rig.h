@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "pty_pair.h"
 #include "va_comm.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 
 namespace {
 QCoreApplication &application() {

@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "VaProtocol.h"
-#include "TextSet.h"
-#include "XModem.h"
+#include "va_protocol.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "loader.h"
 #include "nerva_com.h"
 #include "program_windows.h"

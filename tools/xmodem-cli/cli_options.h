@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 
 struct CliOptions {
     TVaTransferMode mode = TVaTransferMode::tmUpload;

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "cli_options.h"
 #include "va_comm.h"
 

@@ -8,7 +8,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 #include "nerva_com.h"
 #include "reference_terminal.h"
 #include "window/terminal_document.h"

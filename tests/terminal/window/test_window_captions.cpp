@@ -13,8 +13,8 @@
 #include <QTest>
 #include <optional>
 
-#include "TextSet.h"
-#include "XModem.h"
+#include "text_transfer_dialog.h"
+#include "xmodem_dialog.h"
 #include "about.h"
 #include "loader.h"
 #include "nerva_com.h"

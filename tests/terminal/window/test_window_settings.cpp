@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 #include "loader.h"
 #include "nerva_com.h"
 #include "permission_checks.h"

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "VaProtocol.h"
-#include "XModem.h"
+#include "va_protocol.h"
+#include "xmodem_dialog.h"
 #include "loader.h"
 #include "expand_special_chars.h"
 #include "nerva_com.h"

@@ -22,8 +22,8 @@
 #include <functional>
 #include <memory>
 
-#include "VaProtocol.h"
-#include "XModem.h"
+#include "va_protocol.h"
+#include "xmodem_dialog.h"
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "pty_pair.h"

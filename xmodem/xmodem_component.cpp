@@ -1,4 +1,4 @@
-#include "VaProtocol.h"
+#include "va_protocol.h"
 
 #include <QMetaMethod>
 

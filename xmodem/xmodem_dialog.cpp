@@ -1,4 +1,4 @@
-#include "XModem.h"
+#include "xmodem_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "window/design_font.h"
-#include "VaProtocol.h"
+#include "va_protocol.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"

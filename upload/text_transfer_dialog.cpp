@@ -1,4 +1,4 @@
-#include "TextSet.h"
+#include "text_transfer_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
