@@ -22,7 +22,7 @@
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
 #include "va_comm.h"
-#include "window/terminal_view.h"
+#include "terminal_view.h"
 #include "window_fixture.h"
 
 using testsupport::PtyPair;

@@ -22,7 +22,7 @@
 #include "permission_checks.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "window/terminal_view.h"
+#include "terminal_view.h"
 #include "window_fixture.h"
 
 using windowtest::Windows;

@@ -11,8 +11,8 @@
 #include "text_transfer_dialog.h"
 #include "nerva_com.h"
 #include "reference_terminal.h"
-#include "window/terminal_document.h"
-#include "window/terminal_view.h"
+#include "terminal_document.h"
+#include "terminal_view.h"
 #include "window_fixture.h"
 
 namespace {

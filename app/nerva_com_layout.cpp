@@ -17,8 +17,8 @@
 
 #include "nerva_com.h"
 #include "window/design_font.h"
-#include "window/terminal_view.h"
-#include "window/tool_icons.h"
+#include "terminal_view.h"
+#include "tool_icons.h"
 
 namespace {
 QToolBar *toolBar(QMainWindow *window, const QString &name) {

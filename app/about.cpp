@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "window/design_font.h"
-#include "window/tool_icons.h"
+#include "tool_icons.h"
 
 namespace {
 QLabel *label(QWidget *parent, const QString &text, int x, int y, int w = 0, int h = 0) {

@@ -10,7 +10,7 @@
 //   nerva_com_settings.cpp its sections of the settings file
 //   nerva_com_port.cpp     port choice and line control
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
-//   upload/text_upload.cpp, upload/binary_upload.cpp   the two uploads
+//   text_upload.cpp, binary_upload.cpp   the two uploads
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "nerva_com.h"
 #include "integer_conversion.h"
 #include "va_comm.h"
-#include "window/terminal_document.h"
-#include "window/terminal_view.h"
+#include "terminal_document.h"
+#include "terminal_view.h"
 
 namespace {
 // Received pieces are collected and painted at most this often; what the terminal then

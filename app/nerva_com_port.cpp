@@ -13,7 +13,7 @@
 #include "nerva_com.h"
 #include "integer_conversion.h"
 #include "va_comm.h"
-#include "window/terminal_view.h"
+#include "terminal_view.h"
 
 namespace {
 const QString kNoPort = QStringLiteral("<none>");

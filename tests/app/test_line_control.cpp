@@ -13,7 +13,7 @@
 #include "serial_port_device.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/terminal_view.h"
+#include "terminal_view.h"
 #include "window_fixture.h"
 
 using namespace std::chrono_literals;

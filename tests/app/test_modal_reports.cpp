@@ -18,7 +18,7 @@
 #include "nerva_com.h"
 #include "permission_checks.h"
 #include "va_comm.h"
-#include "window/terminal_view.h"
+#include "terminal_view.h"
 #include "window_fixture.h"
 
 using fakecomm::FakeLine;

@@ -16,8 +16,8 @@
 #include "about.h"
 #include "loader.h"
 #include "va_comm.h"
-#include "window/terminal_document.h"
-#include "window/terminal_view.h"
+#include "terminal_document.h"
+#include "terminal_view.h"
 
 TfrmTerm::TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice)
     : VaComm1(new TVaComm(std::move(makeDevice), this)), windows_(windows), dialogs_(dialogs),

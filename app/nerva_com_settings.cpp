@@ -15,8 +15,8 @@
 #include "loader.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/stored_colour.h"
-#include "window/terminal_view.h"
+#include "stored_colour.h"
+#include "terminal_view.h"
 
 namespace {
 // A position outside the list leaves the box with nothing selected.
