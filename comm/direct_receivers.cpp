@@ -21,9 +21,4 @@ void DirectReceivers::set(bool direct, const QList<TVaCommComponent *> &active) 
     active_ = active;
 }
 
-bool DirectReceivers::direct() const {
-    std::lock_guard lock(mutex_);
-    return direct_;
-}
-
 } // namespace comm

@@ -24,10 +24,9 @@ public:
     // Replaces the set: `direct` false means some attached component takes data on the
     // user-interface thread only. Waits for a delivery in progress.
     void set(bool direct, const QList<TVaCommComponent *> &active);
-    bool direct() const;
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     bool direct_ = false;
     QList<TVaCommComponent *> active_;
 };

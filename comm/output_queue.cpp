@@ -11,14 +11,12 @@ bool OutputQueue::write(const char *data, qsizetype size) {
         // The wait is for a queue that stays full: while the line takes bytes (a slow line,
         // a large block) the writer waits on, paced by the line.
         ++waitingWriters_;
-        bool room = false;
-        for (quint64 taken = taken_; !room; taken = taken_) {
-            room = roomMade_.wait_for(lock, maxWait_, [&] { return admitted() || taken_ != taken; }) && admitted();
-            if (!room && taken_ == taken)
-                break;
+        for (bool moving = true; moving && !admitted();) {
+            const quint64 before = taken_;
+            moving = roomMade_.wait_for(lock, maxWait_, [&] { return admitted() || taken_ != before; });
         }
         --waitingWriters_;
-        if (!room)
+        if (!admitted())
             throw CommError(QStringLiteral("Output buffer is full. Please check comm status."));
     }
     if (!open_)

@@ -78,9 +78,12 @@ QCheckBox *placedCheckBox(QWidget *parent, const QString &caption, int x, int y,
 }
 
 void setLabelText(QLabel *label, const QString &text) {
+    const int width = label->width();
     label->setText(text);
     label->adjustSize();
-    settleRows(label->parentWidget());
+    // A progress label is set once a block: its row moves only when its width changes.
+    if (label->width() != width)
+        settleRows(label->parentWidget());
 }
 
 int placedRight(const QWidget *parent) {

@@ -84,13 +84,11 @@ void TVaProtocol::DoError(int code, int count) {
         emit OnError(this, code, count);
 }
 
+// The worker is gone (ForgetWorker), so a handler of OnTransferEnd may start the next one.
 void TVaProtocol::WorkerTerminated() {
     SetActive(false);
-    if (destroying_)
-        return;
-    // Cleared first, so that a handler of OnTransferEnd may start the next transfer.
-    worker_ = nullptr;
-    DoTransferEnd();
+    if (!destroying_)
+        DoTransferEnd();
 }
 
 void TVaProtocol::ShutDownWorker() {
@@ -99,6 +97,5 @@ void TVaProtocol::ShutDownWorker() {
     destroying_ = true;
     SetActive(false); // the port's I/O thread no longer delivers here
     worker_->StopWorker();
-    worker_->FinishNow();
-    worker_ = nullptr;
+    worker_->FinishNow(); // which forgets the worker
 }

@@ -12,8 +12,9 @@
 //    from its receive buffer, waiting at most Timeout ms at a time, writes to the port itself,
 //    and hands each event to the user-interface thread, blocking until the handlers have
 //    returned (OnPacketEvent, once a block, only when a handler is connected). Every ending
-//    goes through the worker's Fail(code); its last hand-over makes the registration
-//    inactive and emits OnTransferEnd(code), and then the worker deletes itself.
+//    goes through the worker's Fail(code); the worker then posts its end notification and
+//    returns, and the notification joins it, deletes it, makes the registration inactive
+//    and emits OnTransferEnd(code).
 // Received bytes reach the worker's buffer on the port's I/O thread, without a trip through
 // the user-interface thread: the delivery only locks the buffer and signals the worker.
 // Destroying the component during a transfer stops the worker and waits for it, serving its
