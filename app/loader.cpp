@@ -1,28 +1,25 @@
 #include "loader.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <stdexcept>
 
 #include "window/design_font.h"
 #include "va_protocol.h"
-#include "image_file_name.h"
+#include "boot_handshake.h"
+#include "hex_conversion.h"
 #include "nerva_com.h"
 #include "va_comm.h"
 #include "window/placed_controls.h"
 #include "window/message_wait.h"
 
 namespace {
-constexpr int kPauseTicks = 20;   // after the request, before the board's answer counts
-constexpr int kAnswerTicks = 300; // the boot loader's "C" must come within these
 // The engine's own words for a second start, used for the whole load.
 constexpr const char *kTransferInProgress = "Transfer already in progress...";
 
@@ -32,13 +29,27 @@ void passOn(const QByteArray &output) {
     std::fflush(stdout);
 }
 
-// The waits for the board end when the window closes or the port's device has gone away (the
-// main window has reported that already).
-bool boardStillReachable(const TfrmTerm &term) { return !term.closing() && !term.VaComm1->DeviceLost(); }
+// The handshake runs on the main window's port and what it receives, with the dialog's ticks.
+class DialogLoaderHost : public LoaderHost {
+public:
+    DialogLoaderHost(TfrmLoader &loader, TfrmTerm &term) : loader_(loader), term_(term) {}
+    void pulseDtr(int ms) override { term_.pulseDtr(ms); }
+    void writeToPort(const QByteArray &bytes) override { term_.VaComm1->WriteText(bytes); }
+    void waitForMessages() override { ::waitForMessages(); }
+    // The main window has reported a device that went away already.
+    bool boardReachable() const override { return !term_.closing() && !term_.VaComm1->DeviceLost(); }
+    QByteArray &received() override { return term_.RxHistory; }
+    void restartTicks() override { loader_.LoaderTicks = 0; }
+    std::int32_t ticks() const override { return loader_.LoaderTicks; }
+
+private:
+    TfrmLoader &loader_;
+    TfrmTerm &term_;
+};
 } // namespace
 
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
-    : converterPath(QCoreApplication::applicationDirPath() + QStringLiteral("/flashimg")),
+    : converterPath(findConverter(QCoreApplication::applicationDirPath())),
       windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
     buildLayout();
     VaComm3 = new TVaComm(comm::makeSerialPortDevice, this);
@@ -94,56 +105,20 @@ void TfrmLoader::connectHandlers() {
     guard_.connect(VaXModem2, &TVaXModem::OnTransferEnd, [this] { VaXModem2TransferEnd(); });
 }
 
-bool TfrmLoader::runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,
-                            ProgramEnd &end) {
-    QProcess converter;
-    converter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    converter.start(program, arguments);
-    if (!converter.waitForStarted(-1))
-        return false;
-    // The terminal is blocked until the converter ends; its output is taken as it comes, so a
-    // long report never fills the pipe.
-    LastOutputLine last(closingLine);
-    for (bool more = true; more;) {
-        more = converter.waitForReadyRead(-1); // false once the converter has ended
-        const QByteArray output = converter.readAllStandardOutput();
-        passOn(output);
-        last.add(output);
-    }
-    converter.waitForFinished(-1);
-    end.normalExit = converter.exitStatus() == QProcess::NormalExit;
-    end.exitCode = converter.exitCode();
-    end.lastLine = last.text();
-    return true;
-}
-
 QString TfrmLoader::makeBinaryFile() {
-    const QString hexFile = txtXModemFileName->text();
-    if (!QFileInfo::exists(hexFile)) {
-        dialogs_.showMessage(this, QStringLiteral("hex file does not exist"));
-        return QStringLiteral("nil");
+    const ConversionOutcome outcome = convertHexFile(
+        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, passOn);
+    switch (outcome.kind) {
+    case ConversionOutcome::Kind::Image:
+        return outcome.text;
+    case ConversionOutcome::Kind::Refusal:
+        dialogs_.showMessage(this, outcome.text);
+        break;
+    case ConversionOutcome::Kind::ConverterFailed:
+        guard_.report(outcome.text);
+        break;
     }
-    const QString imageFile = imageFileNameFor(hexFile);
-    const QString unable = QStringLiteral("Unable to create binary file");
-    // The converter's own arguments, never through a shell; blanks typed around the numbers
-    // would make it refuse the address.
-    ProgramEnd end;
-    const QStringList arguments{txtLoadAddress->text().trimmed(), txtFlashSize->text().trimmed(), hexFile, imageFile};
-    if (!runAndWait(converterPath, arguments, QFile::encodeName(imageFile) + " created", end)) {
-        dialogs_.showMessage(this, unable);
-        return QStringLiteral("nil");
-    }
-    if (!end.succeeded()) {
-        // Whatever image it left is not whole, or is one from an earlier run.
-        guard_.report(end.lastLine.isEmpty() ? unable : QString::fromLocal8Bit(end.lastLine));
-        return QStringLiteral("nil");
-    }
-    const QFileInfo image(imageFile);
-    if (image.exists() && image.size() == 0) {
-        dialogs_.showMessage(this, QStringLiteral("No data inside the flash window"));
-        return QStringLiteral("nil");
-    }
-    return imageFile;
+    return QStringLiteral("nil");
 }
 
 bool TfrmLoader::loadInProgress() const { return loading_ || VaXModem2->TransferRunning(); }
@@ -165,33 +140,18 @@ void TfrmLoader::cmdOkClick() {
     QFile imageFile(image);
     if (!imageFile.open(QIODevice::ReadOnly))
         throw std::runtime_error(imageFile.errorString().toStdString());
-    const char letter = sizeClassLetter(imageFile.size());
+    const qint64 imageSize = imageFile.size();
     imageFile.close();
 
-    term.pulseDtr(100);
-    term.VaComm1->WriteText(QByteArrayLiteral("\\"));
-    QThread::msleep(10);
-    term.VaComm1->WriteChar(letter);
-
-    LoaderTicks = 0;
-    while (!(LoaderTicks > kPauseTicks)) {
-        waitForMessages();
-        if (!boardStillReachable(term))
-            return;
-    }
-    term.RxHistory.clear(); // what the board sent during the reset does not count
-
-    LoaderTicks = 0;
-    for (;;) {
-        if (LoaderTicks > kAnswerTicks) {
-            dialogs_.showMessage(this, QStringLiteral("Time out waiting for device"));
-            return;
-        }
-        waitForMessages();
-        if (!boardStillReachable(term))
-            return;
-        if (term.RxHistory.contains('C'))
-            break;
+    DialogLoaderHost host(*this, term);
+    switch (runBootHandshake(host, imageSize)) {
+    case HandshakeEnd::BootLoaderReady:
+        break;
+    case HandshakeEnd::TimedOut:
+        dialogs_.showMessage(this, QStringLiteral("Time out waiting for device"));
+        return;
+    case HandshakeEnd::Unreachable:
+        return;
     }
     VaXModem2->SetFileName(image);
     VaXModem2->SetMode(TVaTransferMode::tmUpload);

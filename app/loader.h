@@ -1,16 +1,15 @@
 #pragma once
 // The loader dialog: programs a board through its boot loader in one action. It turns the
-// HEX file into an image with the converter (a child process the terminal waits for), resets
-// the board with a DTR pulse, sends a backslash and the image's size class letter, waits for
-// the boot loader's "C" in what the main window receives, and sends the image by XModem. Its
-// engine is parked on the dialog's own port object, never opened, between loads.
+// HEX file into an image with the converter (loader/hex_conversion.h), runs the boot loader's
+// handshake on the main window's port with what the main window receives
+// (loader/boot_handshake.h), and sends the image by XModem. Its engine is parked on the
+// dialog's own port object, never opened, between loads.
 // One load at a time: from Send until the engine has ended, Send and Resend start nothing.
 
 #include <QDialog>
 #include <cstdint>
 
 #include "nerva_windows.h"
-#include "program_output.h"
 #include "window/handler_guard.h"
 
 class QLabel;
@@ -39,14 +38,9 @@ public:
     QTimer *Timer1;
 
     std::int32_t LoaderTicks = 0;
-    // The converter: flashimg beside the terminal's own executable.
+    // The converter: flashimg beside the terminal's own executable, else the one on PATH.
     QString converterPath;
 
-    // Starts `program` with `arguments` and waits for its end with no time-out, passing its
-    // output on to the terminal's own as it comes; false when it could not be started. `end`
-    // gets its last line before `closingLine` (LastOutputLine).
-    bool runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,
-                    ProgramEnd &end);
     // The image file name after running the converter, or "nil" once a message was shown: the
     // converter could not run or failed, or it placed no byte.
     QString makeBinaryFile();

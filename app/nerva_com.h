@@ -10,7 +10,8 @@
 //   nerva_com_settings.cpp its sections of the settings file
 //   nerva_com_port.cpp     port choice and line control
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
-//   text_upload.cpp, binary_upload.cpp   the two uploads
+//   text_upload.cpp, binary_upload.cpp   the two uploads (their pacing is upload/'s, through
+//                                        term_upload_host.cpp)
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -174,10 +175,6 @@ private:
     void applyStopBits();
     // Where the text transfer and loader dialogs open: half the window's width in, a quarter down.
     void placeBeside(QWidget *dialog) const;
-    // The per-file-type command and its wait before a text upload; false: the port is closed.
-    bool sendFileCommand();
-    // Cancel was given, or the main window is closing: an upload's waits end.
-    bool uploadInterrupted() const;
     void setOuterBounds(const QRect &bounds);
     // Closes an open port, names the port and opens it again; the terminal gets the focus.
     void switchPort(const QString &name);

@@ -21,4 +21,11 @@ QByteArray readFile(const QString &path, bool *ok) {
     return opened ? f.readAll() : QByteArray();
 }
 
+QByteArray patternData(int size) {
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 31 + 7) & 0xFF);
+    return data;
+}
+
 } // namespace testsupport

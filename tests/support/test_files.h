@@ -16,4 +16,8 @@ bool writeFile(const QString &path, const QByteArray &data);
 // Reads the whole file; an empty result for a missing file is told apart by `ok`.
 QByteArray readFile(const QString &path, bool *ok = nullptr);
 
+// `size` bytes that run through every value and never repeat within 256, so a lost, doubled
+// or shifted byte shows.
+QByteArray patternData(int size);
+
 } // namespace testsupport

@@ -1,5 +1,5 @@
-// The loader: names and size classes, a whole load into the virtual board's boot loader,
-// one load at a time, and every way a load stops early.
+// The loader dialog: a whole load into the virtual board's boot loader, one load at a time,
+// and every way a load stops early.
 
 #include <QAction>
 #include <QFile>
@@ -19,10 +19,8 @@
 
 #include "va_protocol.h"
 #include "hex_file_writer.h"
-#include "image_file_name.h"
 #include "loader.h"
 #include "nerva_com.h"
-#include "program_output.h"
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
@@ -34,16 +32,9 @@ using testsupport::VirtualBoard;
 using windowtest::Windows;
 
 namespace {
-QByteArray imageData(int size) {
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char((i * 31 + 7) & 0xFF);
-    return data;
-}
-
 // A HEX file of `size` bytes of data from `address` on.
 QString writeHex(const QString &path, quint32 address, int size) {
-    return testsupport::writeFile(path, hexfixture::dataRecords(address, imageData(size), 32) + hexfixture::endOfFile())
+    return testsupport::writeFile(path, hexfixture::dataRecords(address, testsupport::patternData(size), 32) + hexfixture::endOfFile())
                ? path
                : QString();
 }
@@ -112,16 +103,10 @@ void pressSendAndResend(Windows &w) {
 }
 } // namespace
 
-class TestLoader : public QObject {
+class TestLoaderDialog : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void sizeClasses_data();
-    void sizeClasses();
-    void imageNames_data();
-    void imageNames();
-    void lastOutputLine_data();
-    void lastOutputLine();
     void loadIntoTheBootLoader();
     void secondLoadDuringTheWaits();
     void secondLoadDuringTheTransfer();
@@ -144,81 +129,9 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void TestLoader::init() { dir_ = std::make_unique<QTemporaryDir>(); }
+void TestLoaderDialog::init() { dir_ = std::make_unique<QTemporaryDir>(); }
 
-void TestLoader::sizeClasses_data() {
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<char>("letter");
-    QTest::newRow("empty") << qint64(0) << 'a';
-    QTest::newRow("30000") << qint64(30000) << 'a';
-    QTest::newRow("30001") << qint64(30001) << 'b';
-    QTest::newRow("90000") << qint64(90000) << 'b';
-    QTest::newRow("90001") << qint64(90001) << 'c';
-    QTest::newRow("220000") << qint64(220000) << 'c';
-    QTest::newRow("220001") << qint64(220001) << 'd';
-}
-
-void TestLoader::sizeClasses() {
-    QFETCH(qint64, size);
-    QFETCH(char, letter);
-    QCOMPARE(sizeClassLetter(size), letter);
-}
-
-void TestLoader::imageNames_data() {
-    QTest::addColumn<QString>("hex");
-    QTest::addColumn<QString>("image");
-    QTest::newRow("plain") << "/boards/prog.hex" << "/boards/prog.bin";
-    QTest::newRow("folder named .hex") << "/x.hex/prog.hex" << "/x.bin/prog.bin";
-    QTest::newRow("upper case kept, .bin added") << "/boards/PROG.HEX" << "/boards/PROG.HEX.bin";
-    QTest::newRow("no extension") << "/boards/prog" << "/boards/prog.bin";
-}
-
-void TestLoader::imageNames() {
-    QFETCH(QString, hex);
-    QFETCH(QString, image);
-    QCOMPARE(imageFileNameFor(hex), image);
-}
-
-void TestLoader::lastOutputLine_data() {
-    QTest::addColumn<QList<QByteArray>>("pieces");
-    QTest::addColumn<QByteArray>("closing");
-    QTest::addColumn<QByteArray>("last");
-    QTest::newRow("one unfinished line") << QList<QByteArray>{"\nProblem with flash_start address 1d"} << QByteArray()
-                                         << QByteArray("Problem with flash_start address 1d");
-    QTest::newRow("blank lines after it") << QList<QByteArray>{"first\n", "last\n\n  \n"} << QByteArray()
-                                          << QByteArray("last");
-    QTest::newRow("CR LF line ends") << QList<QByteArray>{"first\r\nlast\r\n\r\n"} << QByteArray() << QByteArray("last");
-    QTest::newRow("split between pieces") << QList<QByteArray>{"\n[flash", "img] Check sum", " or other error error\n"}
-                                          << QByteArray() << QByteArray("[flashimg] Check sum or other error error");
-    QTest::newRow("a line end alone in a piece") << QList<QByteArray>{"one", "\n", "", "two", "\n"} << QByteArray()
-                                                 << QByteArray("two");
-    QTest::newRow("nothing but blanks") << QList<QByteArray>{" \n\t\n", " "} << QByteArray() << QByteArray();
-    QTest::newRow("nothing") << QList<QByteArray>{} << QByteArray() << QByteArray();
-    const QList<QByteArray> faultThenReport{"\n[flashimg] Check sum or other error error\n",
-                                            "\n\n/b/prog.bin created \nFrom 0 to 40 \nSize 40 (64)"};
-    QTest::newRow("the line before the report")
-        << faultThenReport << QByteArray("/b/prog.bin created") << QByteArray("[flashimg] Check sum or other error error");
-    QTest::newRow("the closing line split between pieces")
-        << QList<QByteArray>{"why\n/b/prog.bin cr", "eated \r\nSize 40 (64)\n"} << QByteArray("/b/prog.bin created")
-        << QByteArray("why");
-    QTest::newRow("no closing line in the output") << QList<QByteArray>{"why\nSize 0 (0)"} << QByteArray("/b/prog.bin created")
-                                                   << QByteArray("Size 0 (0)");
-    QTest::newRow("a line that only begins like it") << QList<QByteArray>{"/b/prog.bin created twice\n"}
-                                                     << QByteArray("/b/prog.bin created")
-                                                     << QByteArray("/b/prog.bin created twice");
-}
-
-void TestLoader::lastOutputLine() {
-    QFETCH(QList<QByteArray>, pieces);
-    QFETCH(QByteArray, closing);
-    QFETCH(QByteArray, last);
-    LastOutputLine line(closing);
-    for (const QByteArray &piece : pieces)
-        line.add(piece);
-    QCOMPARE(line.text(), last);
-}
-
-void TestLoader::loadIntoTheBootLoader() {
+void TestLoaderDialog::loadIntoTheBootLoader() {
     const QString boardImage = dir_->filePath("board-image.bin");
     VirtualBoard board({"--image", boardImage, "--request-interval", "400"});
     QVERIFY(board.isRunning());
@@ -239,7 +152,7 @@ void TestLoader::loadIntoTheBootLoader() {
     QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
     const QString image = dir_->filePath("prog.bin");
     const QByteArray converted = testsupport::readFile(image);
-    QCOMPARE(converted, imageData(40000) + '\xFF');
+    QCOMPARE(converted, testsupport::patternData(40000) + '\xFF');
     QCOMPARE(loader.Label8->text(), QString::number(converted.size()));
     QVERIFY(board.waitForLog("fits size class b"));
     const QByteArray received = testsupport::readFile(boardImage);
@@ -249,7 +162,7 @@ void TestLoader::loadIntoTheBootLoader() {
     QTRY_VERIFY_WITH_TIMEOUT(w.term().terminalText().contains("fits size class b"), 5000);
 }
 
-void TestLoader::secondLoadDuringTheWaits() {
+void TestLoaderDialog::secondLoadDuringTheWaits() {
     // A board that never asks, so both waits run to their end. Send and Resend pressed at the
     // start of each wait start nothing: one conversion, one request, one time-out.
     PtyPair board;
@@ -270,7 +183,7 @@ void TestLoader::secondLoadDuringTheWaits() {
     QVERIFY(!loader.VaXModem2->TransferRunning());
 }
 
-void TestLoader::secondLoadDuringTheTransfer() {
+void TestLoaderDialog::secondLoadDuringTheTransfer() {
     // Send and Resend during the pause and while the image goes out: the board gets one
     // request and the one image, whole.
     const QString boardImage = dir_->filePath("board-image.bin");
@@ -296,7 +209,7 @@ void TestLoader::secondLoadDuringTheTransfer() {
     QTRY_VERIFY_WITH_TIMEOUT(!loader.isVisible(), 60000);
     QVERIFY(board.waitForLog("fits size class b"));
     const QByteArray converted = testsupport::readFile(dir_->filePath("prog.bin"));
-    QCOMPARE(converted, imageData(40000) + '\xFF');
+    QCOMPARE(converted, testsupport::patternData(40000) + '\xFF');
     const QByteArray received = testsupport::readFile(boardImage);
     QCOMPARE(received.left(converted.size()), converted);
     QCOMPARE(received.mid(converted.size()), QByteArray(received.size() - converted.size(), '\0'));
@@ -305,13 +218,13 @@ void TestLoader::secondLoadDuringTheTransfer() {
     QCOMPARE(w.dialogs.errors.size(), 4);
 }
 
-void TestLoader::converterFailureSendsNothing_data() {
+void TestLoaderDialog::converterFailureSendsNothing_data() {
     QTest::addColumn<QByteArray>("hexText");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("fakeConverter"); // a script in the converter's place, or none
     QTest::addColumn<QString>("report");
     QTest::addColumn<QByteArray>("printed");
-    const QByteArray data = hexfixture::dataRecords(0x1D008000, imageData(64), 32);
+    const QByteArray data = hexfixture::dataRecords(0x1D008000, testsupport::patternData(64), 32);
     const QByteArray whole = data + hexfixture::endOfFile();
     const QByteArray checkSum = "[flashimg] Check sum or other error error";
     QTest::newRow("address refused, exit 1") << whole << "1d00800x" << QByteArray() << "Problem with flash_start address 1d00800x."
@@ -324,7 +237,7 @@ void TestLoader::converterFailureSendsNothing_data() {
                                                      << "Unable to create binary file." << QByteArray();
 }
 
-void TestLoader::converterFailureSendsNothing() {
+void TestLoaderDialog::converterFailureSendsNothing() {
     // An image left by an earlier run is there: a loader that does not look at how the
     // converter ended would send it.
     QFETCH(QByteArray, hexText);
@@ -338,7 +251,7 @@ void TestLoader::converterFailureSendsNothing() {
     TfrmLoader &loader = w.loader();
     const QString hex = dir_->filePath("prog.hex");
     QVERIFY(testsupport::writeFile(hex, hexText));
-    QVERIFY(testsupport::writeFile(dir_->filePath("prog.bin"), imageData(2000)));
+    QVERIFY(testsupport::writeFile(dir_->filePath("prog.bin"), testsupport::patternData(2000)));
     if (!fakeConverter.isEmpty()) {
         loader.converterPath = dir_->filePath("fake-converter");
         QVERIFY(testsupport::writeFile(loader.converterPath, fakeConverter));
@@ -356,7 +269,7 @@ void TestLoader::converterFailureSendsNothing() {
     QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
 }
 
-void TestLoader::emptyImageSendsNothing_data() {
+void TestLoaderDialog::emptyImageSendsNothing_data() {
     QTest::addColumn<quint32>("dataAddress");
     QTest::addColumn<int>("dataSize");
     QTest::addColumn<QString>("address");
@@ -366,7 +279,7 @@ void TestLoader::emptyImageSendsNothing_data() {
     QTest::newRow("every record past the window") << quint32(0x1D010000) << 200000 << "1d008000" << "1";
 }
 
-void TestLoader::emptyImageSendsNothing() {
+void TestLoaderDialog::emptyImageSendsNothing() {
     QFETCH(quint32, dataAddress);
     QFETCH(int, dataSize);
     QFETCH(QString, address);
@@ -387,14 +300,14 @@ void TestLoader::emptyImageSendsNothing() {
     QCOMPARE(board.readUntilQuiet(), QByteArray());
 }
 
-void TestLoader::blanksAroundTheNumbers_data() {
+void TestLoaderDialog::blanksAroundTheNumbers_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("kib");
     QTest::newRow("spaces") << " 1d000000 " << " 64 ";
     QTest::newRow("tabs") << "\t1d000000\t" << "\t64\t";
 }
 
-void TestLoader::blanksAroundTheNumbers() {
+void TestLoaderDialog::blanksAroundTheNumbers() {
     QFETCH(QString, address);
     QFETCH(QString, kib);
     Windows w;
@@ -405,10 +318,10 @@ void TestLoader::blanksAroundTheNumbers() {
     loader.cmdOk->click();
     QCOMPARE(w.dialogs.errors, QStringList());
     QCOMPARE(w.dialogs.messages, QStringList{"Open COM port for this operation"});
-    QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), imageData(100) + '\xFF');
+    QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), testsupport::patternData(100) + '\xFF');
 }
 
-void TestLoader::vanishedPortEndsTheWait_data() {
+void TestLoaderDialog::vanishedPortEndsTheWait_data() {
     QTest::addColumn<int>("wait"); // the wait at whose start the peer hangs up; 0: before Send
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("before Send") << 0 << QStringList{"Open COM port for this operation"};
@@ -416,7 +329,7 @@ void TestLoader::vanishedPortEndsTheWait_data() {
     QTest::newRow("the wait for the boot loader's C") << 2 << QStringList();
 }
 
-void TestLoader::vanishedPortEndsTheWait() {
+void TestLoaderDialog::vanishedPortEndsTheWait() {
     // The peer hangs up: the main window reports the lost device, and the load ends with no
     // time-out or other report of its own.
     QFETCH(int, wait);
@@ -449,7 +362,7 @@ void TestLoader::vanishedPortEndsTheWait() {
     QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
 }
 
-void TestLoader::stopsEarly_data() {
+void TestLoaderDialog::stopsEarly_data() {
     QTest::addColumn<bool>("hexExists");
     QTest::addColumn<bool>("converterExists");
     QTest::addColumn<QString>("message");
@@ -459,7 +372,7 @@ void TestLoader::stopsEarly_data() {
     QTest::newRow("port closed, after the conversion") << true << true << "Open COM port for this operation" << true;
 }
 
-void TestLoader::stopsEarly() {
+void TestLoaderDialog::stopsEarly() {
     QFETCH(bool, hexExists);
     QFETCH(bool, converterExists);
     QFETCH(QString, message);
@@ -477,7 +390,7 @@ void TestLoader::stopsEarly() {
     QCOMPARE(QFile::exists(dir_->filePath("prog.bin")), imageMade);
 }
 
-void TestLoader::folderNamedLikeAHexFile() {
+void TestLoaderDialog::folderNamedLikeAHexFile() {
     // The folder's ".hex" becomes ".bin" too, a folder that does not exist: the converter can
     // write no image, and the load stops with its reason before anything is sent.
     PtyPair board;
@@ -491,7 +404,7 @@ void TestLoader::folderNamedLikeAHexFile() {
     QCOMPARE(board.readUntilQuiet(), QByteArray());
 }
 
-void TestLoader::timeOutWaitingForDevice() {
+void TestLoaderDialog::timeOutWaitingForDevice() {
     // A board that never asks: the request goes out, and the wait ends after its 300 ticks.
     // What it sends during the reset and the pause does not count, a "C" included.
     PtyPair board;
@@ -507,7 +420,7 @@ void TestLoader::timeOutWaitingForDevice() {
     QCOMPARE(loader.VaXModem2->Comm(), loader.VaComm3);
 }
 
-void TestLoader::cancelDuringTheTransfer() {
+void TestLoaderDialog::cancelDuringTheTransfer() {
     VirtualBoard board({"--image", dir_->filePath("board-image.bin"), "--request-interval", "400"});
     Windows w;
     openMainPort(w, board.devicePath());
@@ -525,16 +438,16 @@ void TestLoader::cancelDuringTheTransfer() {
     QTRY_VERIFY_WITH_TIMEOUT(!loader.VaXModem2->TransferRunning(), 10000);
 }
 
-void TestLoader::resendWithTheDialogNeverOpened() {
+void TestLoaderDialog::resendWithTheDialogNeverOpened() {
     // The file name comes from the settings file, the address and size are the defaults.
     const QString hex = writeHex(dir_->filePath("prog.hex"), 0x1D008000, 64);
     Windows w({}, "[Loader]\nFileName=" + hex.toLocal8Bit() + "\n");
     QVERIFY(w.showAndActivate());
     w.term().ToolButton12->click();
     QCOMPARE(w.dialogs.messages, QStringList{"Open COM port for this operation"});
-    QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), imageData(64) + '\xFF');
+    QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), testsupport::patternData(64) + '\xFF');
     QVERIFY(!w.loader().isVisible());
 }
 
-QTEST_MAIN(TestLoader)
-#include "test_loader.moc"
+QTEST_MAIN(TestLoaderDialog)
+#include "test_loader_dialog.moc"

@@ -18,15 +18,6 @@
 
 using windowtest::Windows;
 
-namespace {
-QByteArray pattern(int n) {
-    QByteArray data(n, '\0');
-    for (int i = 0; i < n; ++i)
-        data[i] = char((i * 37 + 11) & 0xFF);
-    return data;
-}
-} // namespace
-
 class TestBinaryUpload : public QObject {
     Q_OBJECT
 private slots:
@@ -64,7 +55,7 @@ QString TestBinaryUpload::sendable(const QByteArray &data, bool readOnly) {
 
 void TestBinaryUpload::fileArrivesExactly() {
     // A read-only file can be sent: the upload only reads it.
-    const QByteArray data = pattern(1000);
+    const QByteArray data = testsupport::patternData(1000);
     QVERIFY(!sendable(data, true).isEmpty());
     int largestPosition = 0;
     QObject::connect(w_->term().ProgressBar1, &QProgressBar::valueChanged,
@@ -79,7 +70,7 @@ void TestBinaryUpload::fileArrivesExactly() {
 }
 
 void TestBinaryUpload::ctsOffHoldsTheNextByte() {
-    QVERIFY(!sendable(pattern(10)).isEmpty());
+    QVERIFY(!sendable(testsupport::patternData(10)).isEmpty());
     line_->setCts(false);
     QByteArray seenWhileOff;
     QTimer::singleShot(300, [&] {
@@ -88,11 +79,11 @@ void TestBinaryUpload::ctsOffHoldsTheNextByte() {
     });
     w_->term().SendBinaryFile();
     QCOMPARE(seenWhileOff, QByteArray());
-    QTRY_COMPARE(line_->written(), pattern(10));
+    QTRY_COMPARE(line_->written(), testsupport::patternData(10));
 }
 
 void TestBinaryUpload::cancelWhileHeldWritesNothingMore() {
-    QVERIFY(!sendable(pattern(10)).isEmpty());
+    QVERIFY(!sendable(testsupport::patternData(10)).isEmpty());
     line_->setCts(false);
     QTimer::singleShot(200, w_->term().btnCancel, &QPushButton::click);
     w_->term().SendBinaryFile();
@@ -104,7 +95,7 @@ void TestBinaryUpload::cancelWhileHeldWritesNothingMore() {
 
     // The next upload starts afresh.
     w_->term().SendBinaryFile();
-    QTRY_COMPARE(line_->written(), pattern(10));
+    QTRY_COMPARE(line_->written(), testsupport::patternData(10));
 }
 
 void TestBinaryUpload::emptyAndMissingFiles() {

@@ -1,0 +1,38 @@
+#pragma once
+// The boot loader's handshake before an image is sent: a DTR pulse resets the board, a
+// backslash and the image's size class letter ask for the boot loader, a pause lets the reset's
+// own output pass, and then the boot loader's "C" (its start request) must come within three
+// seconds. The loader dialog and the console loader run it through a LoaderHost.
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <cstdint>
+
+class LoaderHost {
+public:
+    virtual ~LoaderHost() = default;
+
+    // DTR the other way round from its rest level for `ms`, then back; blocking.
+    virtual void pulseDtr(int ms) = 0;
+    virtual void writeToPort(const QByteArray &bytes) = 0;
+    // Serves what comes (received bytes among it) and returns after a short bound.
+    virtual void waitForMessages() = 0;
+    // False once the window closes or the port's device has gone away (reported already).
+    virtual bool boardReachable() const = 0;
+    // What the board sent since it was last cleared.
+    virtual QByteArray &received() = 0;
+    // A tick counter advanced every 10 ms.
+    virtual void restartTicks() = 0;
+    virtual std::int32_t ticks() const = 0;
+};
+
+enum class HandshakeEnd {
+    BootLoaderReady, // its "C" came: the image may be sent
+    TimedOut,        // "Time out waiting for device"
+    Unreachable,     // the window closed or the device went away
+};
+
+inline constexpr int kHandshakePauseTicks = 20;   // after the request, before the answer counts
+inline constexpr int kHandshakeAnswerTicks = 300; // the "C" must come within these
+
+HandshakeEnd runBootHandshake(LoaderHost &host, qint64 imageSize);

@@ -1,0 +1,97 @@
+#pragma once
+// An upload host without a window: it keeps what the upload did in order (writes, waits,
+// progress, the received text it showed), advances its tick counter once a wait, and lets a
+// test act at a given wait or CTS query (the board answering, Cancel, the device going).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "upload_host.h"
+
+class FakeUploadHost : public UploadHost {
+public:
+    // Steps in the order the upload took them: "write <bytes>", "wait", "show <text>".
+    QList<QByteArray> steps;
+    QByteArray written;
+    QList<qint64> progress;
+    int waits = 0;
+    int pendingServed = 0;
+    bool cancel = false, closingNow = false, lost = false, linesGoing = false;
+    bool ticking = false;
+    QByteArray board; // what the board has sent and the upload has not cleared
+
+    // Runs at each wait (after its tick), with the wait's number from 1.
+    std::function<void(int wait)> onWait;
+    // Runs at each pending-message serving.
+    std::function<void()> onPending;
+    // Answers each CTS query, numbered from 1.
+    std::function<bool(int query)> cts = [](int) { return true; };
+    int ctsQueries = 0;
+    // Runs after each write.
+    std::function<void(const QByteArray &)> onWrite;
+
+    void writeToPort(const QByteArray &bytes) override {
+        steps.append("write " + bytes);
+        written += bytes;
+        if (onWrite)
+            onWrite(bytes);
+    }
+    bool ctsOn() override { return cts(++ctsQueries); }
+    void waitForMessages() override {
+        steps.append("wait");
+        ++waits;
+        if (ticking)
+            ++ticks_;
+        if (onWait)
+            onWait(waits);
+    }
+    void processPendingMessages() override {
+        ++pendingServed;
+        if (onPending)
+            onPending();
+    }
+    bool cancelRequested() const override { return cancel; }
+    void clearCancel() override { cancel = false; }
+    bool closing() const override { return closingNow; }
+    bool portLost() const override { return lost; }
+    QByteArray &received() override { return board; }
+    void showReceived(const QByteArray &text) override { steps.append("show " + text); }
+    void setLinesGoing(bool going) override { linesGoing = going; }
+    void restartTicks() override {
+        ticks_ = 0;
+        ticking = true;
+    }
+    std::int32_t ticks() const override { return ticks_; }
+    void stopTicks() override { ticking = false; }
+    void setProgress(qint64 value) override { progress.append(value); }
+
+    // One of the reasons to stop: "cancel", "closing" (the window) or "lost" (the device).
+    void stopFor(const QString &why) {
+        (why == QLatin1String("cancel") ? cancel : why == QLatin1String("closing") ? closingNow : lost) = true;
+    }
+
+    // The steps that wrote, without the waits between them.
+    QList<QByteArray> writes() const {
+        QList<QByteArray> only;
+        for (const QByteArray &step : steps)
+            if (step.startsWith("write "))
+                only.append(step.mid(6));
+        return only;
+    }
+    // How many waits came before the first write of `bytes`; -1 if never written.
+    int waitsBefore(const QByteArray &bytes) const {
+        int count = 0;
+        for (const QByteArray &step : steps) {
+            if (step == "write " + bytes)
+                return count;
+            if (step == "wait")
+                ++count;
+        }
+        return -1;
+    }
+
+private:
+    std::int32_t ticks_ = 0;
+};

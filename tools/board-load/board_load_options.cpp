@@ -1,0 +1,63 @@
+#include "board_load_options.h"
+
+#include <QCommandLineParser>
+
+const char kBoardLoadUsage[] =
+    "usage: board-load --port DEVICE [--baud N] [--address HEX] [--size KIB] [--dtr-low] FILE.hex\n"
+    "Converts FILE.hex into a flash image with flashimg, resets the board with a DTR pulse, asks\n"
+    "for its boot loader and sends the image by XModem, as the terminal's loader does.\n"
+    "  --port DEVICE   the board's serial device\n"
+    "  --baud N        line speed (115200)\n"
+    "  --address HEX   the flash window's start address (1d008000)\n"
+    "  --size KIB      the flash window's size in KiB (512)\n"
+    "  --dtr-low       as the terminal's DTR low mark: DTR is asserted after the reset pulse,\n"
+    "                  not during it (without it: only during it)\n"
+    "Exit status: 0 the board acknowledged the whole image; 2 bad command line; 3 no image\n"
+    "(missing HEX file, converter failure, nothing inside the flash window); 4 port could not be\n"
+    "opened; 5 no answer from the boot loader; 6 transfer failed; 7 the device went away.\n";
+
+std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &arguments, QString &error) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("N"));
+    const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("HEX"));
+    const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("KIB"));
+    const QCommandLineOption dtrLow(QStringLiteral("dtr-low"));
+    parser.addOptions({help, port, baud, address, size, dtrLow});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    BoardLoadOptions options;
+    if (parser.isSet(help)) {
+        options.help = true;
+        return options;
+    }
+    const QStringList rest = parser.positionalArguments();
+    if (rest.size() != 1) {
+        error = QStringLiteral("expected one FILE.hex");
+        return std::nullopt;
+    }
+    options.hexFile = rest.first();
+    options.port = parser.value(port);
+    if (options.port.isEmpty()) {
+        error = QStringLiteral("--port is required");
+        return std::nullopt;
+    }
+    if (parser.isSet(baud)) {
+        bool ok = false;
+        options.baud = parser.value(baud).toInt(&ok);
+        if (!ok || options.baud <= 0) {
+            error = QStringLiteral("--baud needs a positive number");
+            return std::nullopt;
+        }
+    }
+    // The converter checks the address and the size itself and says what it refuses.
+    if (parser.isSet(address))
+        options.address = parser.value(address);
+    if (parser.isSet(size))
+        options.flashSizeK = parser.value(size);
+    options.dtrLow = parser.isSet(dtrLow);
+    return options;
+}

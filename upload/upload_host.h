@@ -1,0 +1,48 @@
+#pragma once
+// What an upload needs of the window that runs it. The uploads run inside a handler of the
+// user-interface thread and keep the window alive by serving its messages between steps; the
+// window implements this, and tests implement it without any window.
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <cstdint>
+
+class UploadHost {
+public:
+    virtual ~UploadHost() = default;
+
+    virtual void writeToPort(const QByteArray &bytes) = 0;
+    virtual bool ctsOn() = 0;
+
+    // waitForMessages serves the next messages as they come and returns after a short bound;
+    // processPendingMessages serves what is waiting and returns at once.
+    virtual void waitForMessages() = 0;
+    virtual void processPendingMessages() = 0;
+
+    // Why an upload stops early: the user's Cancel (which the upload may clear), the window
+    // closing, the port's device gone (the port has reported that itself).
+    virtual bool cancelRequested() const = 0;
+    virtual void clearCancel() = 0;
+    virtual bool closing() const = 0;
+    virtual bool portLost() const = 0;
+
+    // What the board sent since it was last cleared, and its display once a line is done.
+    virtual QByteArray &received() = 0;
+    virtual void showReceived(const QByteArray &text) = 0;
+    // Received text is kept back from the screen while the lines go out.
+    virtual void setLinesGoing(bool going) = 0;
+
+    // A tick counter the window's 10 ms timer advances while it runs.
+    virtual void restartTicks() = 0;
+    virtual std::int32_t ticks() const = 0;
+    virtual void stopTicks() = 0;
+
+    virtual void setProgress(qint64 value) = 0;
+};
+
+enum class UploadEnd { Done, Interrupted };
+
+// Cancel, the window closing or the port's device gone: an upload's waits end.
+inline bool uploadInterrupted(const UploadHost &host) {
+    return host.cancelRequested() || host.closing() || host.portLost();
+}
