@@ -13,12 +13,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nervaterm)
 set(CPACK_PACKAGE_CONTACT "${NERVATERM_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Serial terminal for small microcontroller boards")
+# Debian wants the long description in lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "nervaterm talks to boards that run an interpreter (BASIC, Forth) or a boot loader over a
-serial port. It uploads program text paced by the board's prompt, sends raw files gated by
-CTS, moves files by XModem and programs a Nerva700 board through its boot loader.
-The package also holds flashimg, which turns an Intel HEX file into a flat flash image, and
-xmodem-cli, which runs one XModem transfer from the command line.")
+    "nervaterm talks to boards that run an interpreter (BASIC, Forth) or a boot
+loader over a serial port. It uploads program text paced by the board's
+prompt, sends raw files gated by CTS, moves files by XModem and programs a
+Nerva700 board through its boot loader.
+The package also holds flashimg, which turns an Intel HEX file into a flat
+flash image, and xmodem-cli, which runs one XModem transfer from the command
+line.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

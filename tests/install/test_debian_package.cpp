@@ -52,7 +52,7 @@ void TestDebianPackage::holdsTheInstalledFiles() {
     QStringList expected;
     for (const QString &file : installtest::expectedFiles())
         expected << "usr/" + file;
-    QCOMPARE(files, expected);
+    QCOMPARE(files.join('\n'), expected.join('\n'));
 }
 
 void TestDebianPackage::controlFields_data() {

@@ -83,7 +83,8 @@ Run TestInstalledPrograms::runInstalled(const QString &program, const QStringLis
 void TestInstalledPrograms::installsProgramsAndDesktopFiles() {
     QStringList files = installtest::filesBelow(prefix_.path());
     files.removeOne(installtest::kLoader);
-    QCOMPARE(files, installtest::expectedFiles());
+    // Joined, so that a failure shows both lists.
+    QCOMPARE(files.join('\n'), installtest::expectedFiles().join('\n'));
     for (const QString &file : files)
         if (file.startsWith("bin/"))
             QVERIFY2(QFileInfo(installed(file)).isExecutable(), qPrintable(file));
