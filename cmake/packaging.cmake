@@ -1,10 +1,5 @@
-# Install rules that need every target defined, and the Debian package (cpack -G DEB).
+# The Debian package (cpack -G DEB), made from the install rules of every folder.
 # Included last from the top-level CMakeLists.txt.
-
-# The console loader, where the build has it.
-if(TARGET board-load)
-  install(TARGETS board-load)
-endif()
 
 set(NERVATERM_DEB_MAINTAINER "nervaterm developers <nervaterm@invalid>"
     CACHE STRING "Maintainer field of the Debian package")

@@ -6,10 +6,9 @@
 
 namespace installtest {
 
-const QString kLoader = QStringLiteral("bin/board-load");
-
 QStringList expectedFiles() {
     return {
+        QStringLiteral("bin/board-load"),
         QStringLiteral("bin/flashimg"),
         QStringLiteral("bin/nervaterm"),
         QStringLiteral("bin/xmodem-cli"),

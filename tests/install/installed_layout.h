@@ -9,12 +9,8 @@
 
 namespace installtest {
 
-// The files below the prefix, relative to it, sorted. The console loader is not among them:
-// the build may not have it yet (see kLoader).
+// The files below the prefix, relative to it, sorted.
 QStringList expectedFiles();
-
-// The console loader's place below the prefix, where the build has it.
-extern const QString kLoader;
 
 // Every regular file below `root`, relative to it, sorted.
 QStringList filesBelow(const QString &root);

@@ -48,7 +48,6 @@ void TestDebianPackage::holdsTheInstalledFiles() {
         if (files.last().startsWith("usr/bin/"))
             QCOMPARE(m.captured(1), QStringLiteral("-rwxr-xr-x"));
     }
-    files.removeOne("usr/" + installtest::kLoader);
     QStringList expected;
     for (const QString &file : installtest::expectedFiles())
         expected << "usr/" + file;

@@ -82,7 +82,6 @@ Run TestInstalledPrograms::runInstalled(const QString &program, const QStringLis
 
 void TestInstalledPrograms::installsProgramsAndDesktopFiles() {
     QStringList files = installtest::filesBelow(prefix_.path());
-    files.removeOne(installtest::kLoader);
     // Joined, so that a failure shows both lists.
     QCOMPARE(files.join('\n'), installtest::expectedFiles().join('\n'));
     for (const QString &file : files)
@@ -101,7 +100,7 @@ void TestInstalledPrograms::programsAnswer_data() {
         << "nervaterm" << QStringList{"--version"} << 0 << R"(\Anervaterm \d+(\.\d+)*\n\z)" << anything;
     QTest::newRow("xmodem-cli without arguments")
         << "xmodem-cli" << QStringList() << 1 << R"(\A\z)" << R"(\nusage: xmodem-cli send\|receive )";
-    QTest::newRow("board-load --help") << "board-load" << QStringList{"--help"} << 0 << "board-load" << anything;
+    QTest::newRow("board-load --help") << "board-load" << QStringList{"--help"} << 0 << R"(\Ausage: board-load --port DEVICE)" << anything;
 }
 
 void TestInstalledPrograms::programsAnswer() {
@@ -110,8 +109,6 @@ void TestInstalledPrograms::programsAnswer() {
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    if (installtest::kLoader == "bin/" + program && !QFile::exists(installed(installtest::kLoader)))
-        QSKIP("this build has no board-load");
     const Run r = runInstalled(program, args);
     QVERIFY2(r.exitCode == exitCode, describe(r));
     QVERIFY2(QRegularExpression(out).match(QString::fromUtf8(r.out)).hasMatch(), describe(r));
