@@ -1,23 +1,40 @@
-// nervaterm: the five windows are made in their order, the main window is shown, and the
-// program runs until the main window closes.
+// nervaterm: the command line is read first, so that --help, --version and a command line
+// that cannot be used need no display; then the five windows are made in their order, the
+// main window is shown, and the program runs until the main window closes.
 
 #include <QApplication>
+#include <cstdio>
 
 #include "nerva_com.h"
+#include "program_options.h"
 #include "program_windows.h"
+#include "settings_file.h"
 #include "va_comm.h"
 #include "window/user_dialogs.h"
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ProgramOptions options = parseProgramOptions(arguments);
+    if (!options.run) {
+        std::fputs(options.message.toLocal8Bit().constData(), options.exitCode == 0 ? stdout : stderr);
+        return options.exitCode;
+    }
+
+    // Qt sees the program's name only: every argument has been read above.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(programTitle());
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const nerva::SettingsFile settingsFile = options.settingsFile.isEmpty()
+                                                 ? nerva::settingsFileFor(QCoreApplication::applicationDirPath())
+                                                 : nerva::SettingsFile{options.settingsFile};
     QtUserDialogs dialogs;
-    ProgramWindows windows(dialogs, QCoreApplication::applicationDirPath() + QStringLiteral("/nerva-com-33.ini"),
-                           comm::makeSerialPortDevice);
+    ProgramWindows windows(dialogs, settingsFile, comm::makeSerialPortDevice, options.startLine);
     QObject::connect(&windows.term(), &TfrmTerm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.term().show();
     return app.exec();

@@ -123,6 +123,7 @@ void TfrmTerm::FormActivate() {
         // activation would bring the report back after every OK, with no way out.
         firstActivation_ = false;
         getSettings();
+        applyStartLine();
     }
     // A box being typed into keeps the focus and its caret, also when the window comes back
     // from a report about what was typed: the next key goes on into the box.

@@ -9,6 +9,7 @@
 //   nerva_com.cpp          life cycle and the handlers that open other windows
 //   nerva_com_settings.cpp its sections of the settings file
 //   nerva_com_port.cpp     port choice and line control
+//   nerva_com_start_line.cpp  the port and rate the command line chose
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
 //   text_upload.cpp, binary_upload.cpp   the two uploads (their pacing is upload/'s, through
 //                                        term_upload_host.cpp)
@@ -178,6 +179,8 @@ private:
     void setOuterBounds(const QRect &bounds);
     // Closes an open port, names the port and opens it again; the terminal gets the focus.
     void switchPort(const QString &name);
+    // The command line's port and rate in place of the stored ones; the port is opened.
+    void applyStartLine();
 
     void setUpDisplay();
     display::DisplayOptions displayOptions() const;

@@ -1,9 +1,10 @@
 #pragma once
-// The program's five windows, made once at start in this order and kept until the end, and
-// the settings file they share. Each window gets this table so it can reach the others'
-// controls, as they reach each other's.
+// The program's five windows, made once at start in this order and kept until the end, the
+// settings file they share and the line the command line chose. Each window gets this table
+// so it can reach the others' controls, as they reach each other's.
 
-#include <QString>
+#include "settings_file.h"
+#include "start_line.h"
 
 class TfrmTerm;
 class TfrmTransfer;
@@ -17,5 +18,6 @@ struct NervaWindows {
     TAboutBox *AboutBox = nullptr;
     TfrmXModem *frmXModem = nullptr;
     TfrmLoader *frmLoader = nullptr;
-    QString settingsFile; // "nerva-com-33.ini" beside the executable; tests use their own
+    nerva::SettingsFile settingsFile; // where the program keeps it (settings_file.h); tests use their own
+    StartLine startLine;
 };

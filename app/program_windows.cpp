@@ -6,8 +6,10 @@
 #include "loader.h"
 #include "nerva_com.h"
 
-ProgramWindows::ProgramWindows(UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice) {
+ProgramWindows::ProgramWindows(UserDialogs &dialogs, const nerva::SettingsFile &settingsFile,
+                               comm::DeviceFactory makeDevice, const StartLine &startLine) {
     windows_.settingsFile = settingsFile;
+    windows_.startLine = startLine;
     windows_.frmTerm = new TfrmTerm(windows_, dialogs, std::move(makeDevice));
     windows_.frmTransfer = new TfrmTransfer(windows_, dialogs);
     windows_.AboutBox = new TAboutBox;

@@ -13,7 +13,11 @@ class UserDialogs;
 
 class ProgramWindows {
 public:
-    ProgramWindows(UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice);
+    ProgramWindows(UserDialogs &dialogs, const nerva::SettingsFile &settingsFile, comm::DeviceFactory makeDevice,
+                   const StartLine &startLine = {});
+    // A settings file in a folder that is there.
+    ProgramWindows(UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice)
+        : ProgramWindows(dialogs, nerva::SettingsFile{settingsFile}, std::move(makeDevice)) {}
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;
@@ -23,7 +27,7 @@ public:
     TAboutBox &about() const { return *windows_.AboutBox; }
     TfrmXModem &xmodem() const { return *windows_.frmXModem; }
     TfrmLoader &loader() const { return *windows_.frmLoader; }
-    const QString &settingsFile() const { return windows_.settingsFile; }
+    const QString &settingsFile() const { return windows_.settingsFile.path; }
 
 private:
     NervaWindows windows_;

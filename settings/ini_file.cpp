@@ -3,7 +3,9 @@
 #include "ini_document.h"
 #include "integer_conversion.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <optional>
@@ -57,6 +59,8 @@ void IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArray
         throw IniWriteError(path_);
     IniDocument document(*text);
     document.setValue(section, key, value);
+    if (makeFolder_ && !QDir().mkpath(QFileInfo(path_).absolutePath()))
+        throw IniWriteError(path_);
     QSaveFile file(path_);
     // Where the folder takes no new file but the file itself may be written (a read-only
     // folder), the new text goes into the file in place; elsewhere the temporary file

@@ -6,7 +6,8 @@
 // the file, changes its one value and puts the whole text back through a temporary file
 // beside it that replaces the old one only once it is complete, so a write that fails leaves
 // the file as it was and throws IniWriteError. In a folder that takes no new file the text
-// is written into the file in place, when the file itself may be written. There is nothing
+// is written into the file in place, when the file itself may be written. A missing folder
+// fails the write too, unless the settings file says its folder is to be made. There is nothing
 // to flush or close: a write is in the file when it returns, and a later failing write
 // leaves the earlier ones in place.
 //
@@ -21,6 +22,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "settings_file.h"
+
 namespace nerva {
 
 class IniWriteError : public std::runtime_error {
@@ -31,6 +34,7 @@ public:
 class IniFile {
 public:
     explicit IniFile(QString path) : path_(std::move(path)) {}
+    explicit IniFile(const SettingsFile &file) : path_(file.path), makeFolder_(file.makeFolder) {}
 
     const QString &path() const { return path_; }
 
@@ -44,6 +48,7 @@ public:
 
 private:
     QString path_;
+    bool makeFolder_ = false;
 };
 
 } // namespace nerva

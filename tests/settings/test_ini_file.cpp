@@ -36,6 +36,7 @@ private slots:
     void unwritableFolderAndFileKeepOldFile();
     void readOnlyFolderWritableFileWrittenInPlace();
     void missingFolderFails();
+    void missingFoldersMadeWhenAsked();
     void writeCutShortKeepsOldFile();
     void unreadableFileIsNotReplaced();
 
@@ -262,6 +263,17 @@ void TestIniFile::missingFolderFails() {
         QCOMPARE(QString::fromUtf8(error.what()), "Unable to write to " + ini.path());
     }
     QVERIFY(!QFile::exists(dir_->filePath("gone")));
+}
+
+void TestIniFile::missingFoldersMadeWhenAsked() {
+    // The user's configuration folder, and the folder above it, may not be there yet.
+    const QString path = dir_->filePath("config/nervaterm/nerva-com-33.ini");
+    IniFile ini(nerva::SettingsFile{path, true});
+    ini.writeBool("XModem", "ChkOnOpen", true);
+    ini.writeString("XModem", "FileName", "a.bin");
+    QCOMPARE(readFile(path), QByteArray("[XModem]\nChkOnOpen=1\nFileName=a.bin\n"));
+    QCOMPARE(QDir(dir_->filePath("config/nervaterm")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"nerva-com-33.ini"});
 }
 
 void TestIniFile::writeCutShortKeepsOldFile() {

@@ -1,0 +1,94 @@
+#include "program_options.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include "nerva_com.h"
+
+namespace {
+const QString kProgram = QStringLiteral("nervaterm");
+
+ProgramOptions refused(const QString &error) {
+    ProgramOptions options;
+    options.run = false;
+    options.exitCode = 2;
+    options.message = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(kProgram, error);
+    return options;
+}
+
+ProgramOptions shown(const QString &text) {
+    ProgramOptions options;
+    options.run = false;
+    options.message = text;
+    return options;
+}
+
+// An error for a settings file that cannot be kept where it is named; empty when it can.
+QString settingsFileProblem(const QFileInfo &file) {
+    if (file.isDir())
+        return QStringLiteral("--settings '%1' is a folder.").arg(file.filePath());
+    if (!file.absoluteDir().exists())
+        return QStringLiteral("--settings '%1': its folder does not exist.").arg(file.filePath());
+    return QString();
+}
+} // namespace
+
+ProgramOptions parseProgramOptions(const QStringList &arguments) {
+    const QString rates = TfrmTerm::baudRates().join(QStringLiteral(", "));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Open this port at start, in place of the stored one: a name "
+                                                 "of the port list (ttyUSB0) or a device path."),
+                                  QStringLiteral("device"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Use this baud rate at start, in place of the stored one; one "
+                                                 "of %1.").arg(rates),
+                                  QStringLiteral("rate"));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Keep the settings in this file for this run."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A serial terminal for small microcontroller boards.\n"
+                       "Settings live in nerva-com-33.ini beside the program when its folder can be\n"
+                       "written, otherwise in $XDG_CONFIG_HOME/nervaterm/ (~/.config/nervaterm/)."));
+    parser.addOptions({port, baud, settings, help, version});
+
+    if (!parser.parse(arguments))
+        return refused(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(help)) {
+        // The parser takes the program's name from an application object, which is not made yet.
+        const QString text = parser.helpText();
+        return shown(QStringLiteral("Usage: %1 [options]").arg(kProgram) + text.mid(text.indexOf(QLatin1Char('\n'))));
+    }
+    if (parser.isSet(version))
+        return shown(QStringLiteral("%1 %2\n").arg(kProgram, QStringLiteral(NERVATERM_VERSION)));
+
+    ProgramOptions options;
+    if (parser.isSet(port)) {
+        options.startLine.port = parser.value(port);
+        if (options.startLine.port.isEmpty())
+            return refused(QStringLiteral("--port names no device."));
+    }
+    if (parser.isSet(baud)) {
+        options.startLine.baudRate = parser.value(baud);
+        if (!TfrmTerm::baudRates().contains(options.startLine.baudRate))
+            return refused(QStringLiteral("--baud '%1' is not a rate of the list: %2.")
+                               .arg(options.startLine.baudRate, rates));
+    }
+    if (parser.isSet(settings)) {
+        const QFileInfo file(parser.value(settings));
+        if (file.filePath().isEmpty())
+            return refused(QStringLiteral("--settings names no file."));
+        if (const QString problem = settingsFileProblem(file); !problem.isEmpty())
+            return refused(problem);
+        options.settingsFile = file.absoluteFilePath();
+    }
+    return options;
+}

@@ -1,0 +1,34 @@
+#include "settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace nerva {
+
+namespace {
+const QString kFileName = QStringLiteral("nerva-com-33.ini");
+
+bool writable(const QString &folder, const QString &path) {
+    if (QFile::exists(path)) {
+        // Opened for appending, so that nothing in it changes.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return true;
+    }
+    // Permission bits, read-only mounts and immutable folders all show in a file made there.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".nervaterm-probe-XXXXXX")));
+    return probe.open();
+}
+} // namespace
+
+SettingsFile settingsFileFor(const QString &programFolder) {
+    const QString beside = QDir(programFolder).filePath(kFileName);
+    if (writable(programFolder, beside))
+        return {beside, false};
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return {QDir(config).filePath(QStringLiteral("nervaterm/") + kFileName), true};
+}
+
+} // namespace nerva
