@@ -99,7 +99,8 @@ Options parse(int argc, char **argv) {
     return options;
 }
 
-// The board: a pseudo-terminal in raw mode whose device is linked at `link`.
+// The board: a pseudo-terminal whose device is linked at `link`; the program under test sets
+// the line mode when it opens the device, as on a serial port.
 int openBoard(const std::string &link) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
