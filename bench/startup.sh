@@ -10,19 +10,7 @@ rounds=${1:-7}
 . bench/build_folder.sh
 command -v cutecom >/dev/null || { echo "cutecom is not installed (apt-get install cutecom)"; exit 1; }
 build_targets nervaterm first-window
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  local pids; pids=$(jobs -p)
-  [ -z "$pids" ] || kill $pids 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-export DISPLAY=$display
-until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
-openbox >/dev/null 2>&1 &
-sleep 1
+. bench/x_server.sh
 # Both start with settings of their own, so that neither opens a port.
 export HOME=$work XDG_CONFIG_HOME=$work/config
 cp "$build/bin/nervaterm" "$work/nervaterm"
