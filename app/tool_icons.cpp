@@ -1,8 +1,13 @@
 #include "tool_icons.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <functional>
 
 namespace {
@@ -16,21 +21,66 @@ const QColor kChip(90, 90, 100);
 
 using Painter = std::function<void(QPainter &)>;
 
-QPixmap paint(const Painter &draw, int scale) {
-    QPixmap pixmap(16 * scale, 16 * scale);
-    pixmap.fill(Qt::transparent);
-    pixmap.setDevicePixelRatio(scale);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    return pixmap;
-}
+// Paints a 16 x 16 design at whatever size and scale a widget asks for, when it first asks:
+// nothing is painted for sizes no screen uses, and the window comes up sooner. The pictures
+// painted are kept. A mode or state without a picture of its own is the normal picture as the
+// style turns it into that mode (greyed when disabled).
+class PaintedIconEngine : public QIconEngine {
+public:
+    void add(const Painter &draw, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
+        painters_.insert(key(mode, state), draw);
+    }
+
+    QIconEngine *clone() const override { return new PaintedIconEngine(*this); }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * scale, mode, state);
+        picture.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect, picture);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        const QString name = QStringLiteral("%1x%2/%3").arg(size.width()).arg(size.height()).arg(key(mode, state));
+        if (const auto found = painted_.constFind(name); found != painted_.cend())
+            return *found;
+        QPixmap picture;
+        if (const auto own = painters_.constFind(key(mode, state)); own != painters_.cend()) {
+            picture = paintAt(*own, size);
+        } else {
+            const Painter normal = painters_.value(key(QIcon::Normal, state), painters_.value(key(QIcon::Normal, QIcon::Off)));
+            picture = paintAt(normal, size);
+            if (mode != QIcon::Normal) {
+                QStyleOption option;
+                option.palette = QGuiApplication::palette();
+                picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+            }
+        }
+        painted_.insert(name, picture);
+        return picture;
+    }
+
+private:
+    static int key(QIcon::Mode mode, QIcon::State state) { return int(mode) * 2 + int(state); }
+
+    static QPixmap paintAt(const Painter &draw, const QSize &size) {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.width() / 16.0, size.height() / 16.0);
+        draw(p);
+        return picture;
+    }
+
+    QHash<int, Painter> painters_;
+    QHash<QString, QPixmap> painted_;
+};
 
 QIcon iconOf(const Painter &draw) {
-    QIcon icon;
-    for (int scale : {1, 2})
-        icon.addPixmap(paint(draw, scale));
-    return icon;
+    auto *engine = new PaintedIconEngine;
+    engine->add(draw);
+    return QIcon(engine);
 }
 
 void page(QPainter &p, const QRectF &r) {
@@ -195,18 +245,11 @@ QIcon programIcon() {
 }
 
 QIcon connectGlyph() {
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, false, QColor(170, 30, 30), false); }, scale),
-                       QIcon::Normal, QIcon::Off);
-        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, false, QColor(200, 200, 200), true); }, scale),
-                       QIcon::Disabled, QIcon::Off);
-        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(230, 180, 40), false); }, scale),
-                       QIcon::Active, QIcon::Off);
-        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(40, 190, 60), false); }, scale),
-                       QIcon::Normal, QIcon::On);
-        icon.addPixmap(paint([](QPainter &p) { drawPlug(p, true, QColor(200, 200, 200), true); }, scale),
-                       QIcon::Disabled, QIcon::On);
-    }
-    return icon;
+    auto *engine = new PaintedIconEngine;
+    engine->add([](QPainter &p) { drawPlug(p, false, QColor(170, 30, 30), false); }, QIcon::Normal, QIcon::Off);
+    engine->add([](QPainter &p) { drawPlug(p, false, QColor(200, 200, 200), true); }, QIcon::Disabled, QIcon::Off);
+    engine->add([](QPainter &p) { drawPlug(p, true, QColor(230, 180, 40), false); }, QIcon::Active, QIcon::Off);
+    engine->add([](QPainter &p) { drawPlug(p, true, QColor(40, 190, 60), false); }, QIcon::Normal, QIcon::On);
+    engine->add([](QPainter &p) { drawPlug(p, true, QColor(200, 200, 200), true); }, QIcon::Disabled, QIcon::On);
+    return QIcon(engine);
 }
