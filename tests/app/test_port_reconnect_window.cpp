@@ -136,7 +136,8 @@ void TestPortReconnectWindow::pulledAndPluggedIn() {
         QCOMPARE(dtr.levels(), dtrBefore);
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(t.reconnect().state(), State::Reopened, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(t.reconnect().state() != State::Waiting, kLongWait);
+    QCOMPARE(t.reconnect().state(), State::Reopened);
     QCOMPARE(t.terminalText(),
              "before\r\n" + lost + "[Port " + link.toLocal8Bit() + " is back and open again]\r\n");
     QVERIFY(t.VaComm1->Active() && t.spdConnect->isChecked());
@@ -171,7 +172,8 @@ void TestPortReconnectWindow::givenUpSaysWhy() {
     QFile notATerminal(byId.path() + "/../not-a-terminal");
     QVERIFY(notATerminal.open(QIODevice::WriteOnly));
     byId.plug(kBoard, notATerminal.fileName());
-    QTRY_COMPARE_WITH_TIMEOUT(t.reconnect().state(), State::GivenUp, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(t.reconnect().state() != State::Waiting, kLongWait);
+    QCOMPARE(t.reconnect().state(), State::GivenUp);
     const QByteArray name = link.toLocal8Bit();
     const QByteArray line = "[Port " + name + " came back but could not be opened: Can't open specified device " + name;
     QVERIFY2(t.terminalText().contains(line), t.terminalText().constData());

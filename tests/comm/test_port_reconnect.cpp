@@ -47,6 +47,11 @@ struct Rig {
         reconnect.portOpened();
     }
 
+    // The wait has ended, one way or the other.
+    bool settled() {
+        return QTest::qWaitFor([this] { return reconnect.state() != State::Waiting; }, kLongWait);
+    }
+
     // The board is pulled: its peer hangs up and udev takes its link away.
     bool pull() {
         byId.unplug(kBoard);
@@ -96,7 +101,8 @@ void TestPortReconnect::reopenedOnAnotherNode() {
     QVERIFY(rig.port.DeviceLost());
 
     rig.byId.plug(kBoard, plugged.devicePath());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.reconnect.state(), State::Reopened, kLongWait);
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.reconnect.state(), State::Reopened);
     QCOMPARE(reopened.size(), 1);
     QCOMPARE(reopened[0][0].toString(), rig.link);
     QVERIFY(rig.port.Active() && !rig.port.DeviceLost());
@@ -132,12 +138,14 @@ void TestPortReconnect::deviceNotReadyYet() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.reconnect.attempts() >= 1, kLongWait);
     if (becomesReady) {
         rig.byId.plug(kBoard, plugged.devicePath());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reconnect.state(), State::Reopened, kLongWait);
+        QVERIFY(rig.settled());
+        QCOMPARE(rig.reconnect.state(), State::Reopened);
         QVERIFY(bytesFlowBothWays(rig.port, plugged));
         QVERIFY(gaveUp.isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(rig.reconnect.state(), State::GivenUp, kLongWait);
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.reconnect.state(), State::GivenUp);
     QCOMPARE(rig.reconnect.attempts(), PortReconnect::kAttempts);
     QCOMPARE(gaveUp.size(), 1);
     QCOMPARE(gaveUp[0][0].toString(), rig.link);
@@ -190,7 +198,8 @@ void TestPortReconnect::waitsUntilItMayReopen() {
     QVERIFY(rig.port.DeviceLost());
 
     rig.mayReopen = true;
-    QTRY_COMPARE_WITH_TIMEOUT(rig.reconnect.state(), State::Reopened, kLongWait);
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.reconnect.state(), State::Reopened);
     QVERIFY(bytesFlowBothWays(rig.port, plugged));
 }
 
