@@ -95,7 +95,7 @@ void TfrmTerm::connectHandlers() {
     guard_.connect(ToolButton9, &QToolButton::clicked, [this] { ToolButton9Click(); });
 
     guard_.connect(VaComm1, &TVaComm::OnRxChar, [this] { VaComm1RxChar(); });
-    guard_.connect(VaComm1, &TVaComm::OnError, [this](TVaComm *, const QString &text) { guard_.report(text); });
+    connectPortWatch();
     mmoTerm->onKeyPress = [this](char &key) { guard_.run([&] { mmoTermKeyPress(key); }); };
     guard_.connect(Clearscreen1, &QAction::triggered, [this] { Clearscreen1Click(); });
     guard_.connect(Font1, &QAction::triggered, [this] { Font1Click(); });

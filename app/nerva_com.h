@@ -8,7 +8,8 @@
 //   nerva_com_layout.cpp   the tool bars, menu, text area, bottom strip and status bar
 //   nerva_com.cpp          life cycle and the handlers that open other windows
 //   nerva_com_settings.cpp its sections of the settings file
-//   nerva_com_port.cpp     port choice and line control
+//   nerva_com_port.cpp     port choice and line control, the port list kept up to date,
+//                          a lost port opened again
 //   nerva_com_start_line.cpp  the port and rate the command line chose
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
 //   text_upload.cpp, binary_upload.cpp   the two uploads (their pacing is upload/'s, through
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "comm_device.h"
+#include "port_list.h"
 #include "display_options.h"
 #include "nerva_windows.h"
 #include "terminal_display.h"
@@ -40,6 +42,11 @@ class TVaComm;
 class TerminalDocument;
 class TerminalView;
 class UserDialogs;
+
+namespace comm {
+class PortListWatch;
+class PortReconnect;
+} // namespace comm
 
 class TfrmTerm : public QMainWindow {
     Q_OBJECT
@@ -74,7 +81,7 @@ public:
     QMenu *File1, *Settings1, *Serial1;
     QAction *SendText1, *ResendText1, *CancelSend1, *Clearscreen1, *Sendx, *SendBinary1;
     QAction *exttransfer1, *Font1, *Background1, *Echo1, *RefreshPorts1, *mnuCtrl, *BinaryConvertParams1;
-    QAction *Reset1, *DTRlow1, *HWFlow1;
+    QAction *Reset1, *DTRlow1, *HWFlow1, *Reconnect1;
     QAction *About1;
 
     QTimer *Timer1;
@@ -108,6 +115,14 @@ public:
     // DTR the other way round from the "&DTR low" mark for `ms`, blocking, then back: the
     // board's reset, given by Reset and by the loader. `onPulse` runs once the pulse began.
     void pulseDtr(int ms, const std::function<void()> &onPulse = {});
+    // Where the port list takes what the system tells of its ports (tests and pictures
+    // stand in adapters of their own); the list is filled anew from it.
+    void setPortRecords(std::function<QList<comm::PortRecord>()> records);
+    // The port list follows the adapters plugged in and out: filled anew now, keeping what
+    // the box shows, unless the list is open or typed into; then once it no longer is.
+    void followPortList();
+    // Opens the port's device again once it comes back after it went away.
+    comm::PortReconnect &reconnect() const { return *reconnect_; }
     // The window is closing: waits of the uploads and the loader end.
     bool closing() const { return closing_; }
     // What the terminal holds, received text still waiting to be painted included.
@@ -140,6 +155,7 @@ public slots:
     void HWFlow1Click();
     void DTRlow1Click();
     void Reset1Click();
+    void Reconnect1Click();
 
     void SendText1Click();
     void ResendText1Click();
@@ -181,6 +197,16 @@ private:
     void switchPort(const QString &name);
     // The command line's port and rate in place of the stored ones; the port is opened.
     void applyStartLine();
+    // Every open of the port by the user: the reconnect learns the device it stands on.
+    void openPort();
+    void connectPortWatch();
+    void VaComm1Error(const QString &text);
+    void VaComm1Reopened(const QString &name);
+    void VaComm1NotReopened(const QString &name, const QString &error);
+    // Nothing is still ending on a lost port: no upload, load or transfer.
+    bool portFreeToReopen() const;
+    // A line of the program's own at the end of the terminal.
+    void showNotice(const QString &text);
 
     void setUpDisplay();
     display::DisplayOptions displayOptions() const;
@@ -194,6 +220,10 @@ private:
     bool firstActivation_ = false;
     bool closing_ = false;
     QComboBox *typedInto_ = nullptr; // the line-setting box being typed into, if any
+    std::function<QList<comm::PortRecord>()> portRecords_ = comm::systemPortRecords;
+    comm::PortListWatch *portWatch_ = nullptr;
+    QTimer *portListRetry_ = nullptr; // the list was open or typed into when ports changed
+    comm::PortReconnect *reconnect_ = nullptr;
     bool portTyped_ = false;         // the port box's text was typed since it was last used
     QMetaObject::Connection typingEnds_;
     display::TerminalDisplay display_;

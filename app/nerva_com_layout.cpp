@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "nerva_com.h"
+#include "port_box.h"
 #include "window/design_font.h"
 #include "terminal_view.h"
 #include "tool_icons.h"
@@ -187,8 +188,7 @@ void TfrmTerm::buildToolBar2() {
     ToolBar2->addWidget(spdConnect);
     cboPort = lineBox(ToolBar2, "cboPort");
     cboPort->setLineEdit(new PortNameEdit(cboPort));
-    cboPort->view()->setTextElideMode(Qt::ElideNone); // the list is made wide enough instead
-    connect(cboPort, &QComboBox::currentTextChanged, cboPort, &QWidget::setToolTip);
+    setUpPortBox(cboPort);
     cboBaudRate = lineBox(ToolBar2, "cboBaudRate");
     cboStopBits = lineBox(ToolBar2, "cboStopBits");
     cboDataBits = lineBox(ToolBar2, "cboDataBits");
@@ -216,6 +216,8 @@ void TfrmTerm::buildMenu() {
     Reset1 = menuItem(Serial1, "Reset1", QStringLiteral("&Reset"));
     DTRlow1 = menuItem(Serial1, "DTRlow1", QStringLiteral("&DTR low"), true);
     HWFlow1 = menuItem(Serial1, "HWFlow1", QStringLiteral("&CTS Flow Control"), true);
+    Reconnect1 = menuItem(Serial1, "Reconnect1", QStringLiteral("Re&open Lost Port"), true);
+    Reconnect1->setChecked(true);
 
     About1 = menuBar()->addAction(QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));

@@ -1,19 +1,26 @@
-// Port choice and line control of the main window.
+// Port choice and line control of the main window, the port list kept up to date with the
+// adapters plugged in, and a lost port opened again when its device comes back.
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStyle>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 
-#include "nerva_com.h"
 #include "integer_conversion.h"
-#include "va_comm.h"
+#include "loader.h"
+#include "nerva_com.h"
+#include "port_box.h"
+#include "port_list_watch.h"
+#include "port_reconnect.h"
 #include "terminal_view.h"
+#include "va_comm.h"
+#include "va_protocol.h"
+#include "xmodem_dialog.h"
 
 namespace {
 const QString kNoPort = QStringLiteral("<none>");
@@ -32,23 +39,38 @@ QString TfrmTerm::portNumberOf(int position) const {
 }
 
 void TfrmTerm::RefreshPorts1Click() {
-    QStringList ports;
-    TVaComm::ListPorts(ports);
     // "<none>" stays first whatever the sort says; a device path would sort before it.
-    std::sort(ports.begin(), ports.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    cboPort->clear();
-    cboPort->addItem(kNoPort);
-    cboPort->addItems(ports);
-    cboPort->setCurrentIndex(-1);
-    // The list opens as wide as its longest name needs, however narrow the box.
-    int widest = 0;
-    for (int i = 0; i < cboPort->count(); ++i)
-        widest = qMax(widest, cboPort->view()->fontMetrics().horizontalAdvance(cboPort->itemText(i)));
-    const int frame = 2 * cboPort->view()->frameWidth();
-    const int scrollBar = cboPort->view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    constexpr int kItemMargins = 16; // the item's padding and focus frame
-    cboPort->view()->setMinimumWidth(widest + frame + scrollBar + kItemMargins);
+    fillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
+}
+
+void TfrmTerm::setPortRecords(std::function<QList<comm::PortRecord>()> records) {
+    portRecords_ = std::move(records);
+    refillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
+}
+
+void TfrmTerm::connectPortWatch() {
+    portWatch_ = new comm::PortListWatch(comm::byIdFolder(), this);
+    portListRetry_ = new QTimer(this);
+    portListRetry_->setSingleShot(true);
+    portListRetry_->setInterval(comm::PortReconnect::kCheckMs);
+    guard_.connect(portWatch_, &comm::PortListWatch::changed, [this] { followPortList(); });
+    guard_.connect(portListRetry_, &QTimer::timeout, [this] { followPortList(); });
+
+    reconnect_ = new comm::PortReconnect(*VaComm1, [this] { return portFreeToReopen(); }, this);
+    guard_.connect(reconnect_, &comm::PortReconnect::reopened, [this](const QString &name) { VaComm1Reopened(name); });
+    guard_.connect(reconnect_, &comm::PortReconnect::gaveUp,
+                   [this](const QString &name, const QString &error) { VaComm1NotReopened(name, error); });
+    guard_.connect(VaComm1, &TVaComm::OnError, [this](TVaComm *, const QString &text) { VaComm1Error(text); });
+    connectCheckItem(Reconnect1, &TfrmTerm::Reconnect1Click);
+}
+
+void TfrmTerm::followPortList() {
+    // Refilled now, the open list would jump under the pointer and a typed name be lost.
+    if (cboPort->view()->isVisible() || portTyped_ || cboPort->lineEdit()->hasFocus()) {
+        portListRetry_->start();
+        return;
+    }
+    refillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
 }
 
 void TfrmTerm::spdConnectClick() {
@@ -62,10 +84,15 @@ void TfrmTerm::spdConnectClick() {
         spdConnect->setChecked(false);
         return;
     }
-    VaComm1->Open();
+    openPort();
     spdConnect->setChecked(true);
     reSetAll();
     mmoTerm->setFocus();
+}
+
+void TfrmTerm::openPort() {
+    VaComm1->Open();
+    reconnect_->portOpened();
 }
 
 void TfrmTerm::cboPortChange() { switchPort(portNumberOf(cboPort->currentIndex())); }
@@ -96,7 +123,7 @@ void TfrmTerm::switchPort(const QString &name) {
         VaComm1->Close();
         spdConnect->setChecked(false);
         VaComm1->SetPortName(name);
-        VaComm1->Open();
+        openPort();
         spdConnect->setChecked(true);
     } else {
         VaComm1->SetPortName(name);
@@ -134,7 +161,7 @@ void TfrmTerm::PortChange() {
         return;
     spdConnect->setChecked(false);
     VaComm1->Close();
-    VaComm1->Open();
+    openPort();
     spdConnect->setChecked(true);
     if (!typedInto_) // the keys that follow belong to the number being typed
         mmoTerm->setFocus();
@@ -189,4 +216,48 @@ void TfrmTerm::Reset1Click() {
     });
     setTerminalBackground(background);
     mmoTerm->setFocus();
+}
+
+void TfrmTerm::Reconnect1Click() {
+    Reconnect1->setChecked(!Reconnect1->isChecked());
+    if (!Reconnect1->isChecked())
+        reconnect_->cancel();
+}
+
+void TfrmTerm::VaComm1Error(const QString &text) {
+    // The line comes before the report, which waits for the user; the reconnect goes on
+    // meanwhile.
+    if (Reconnect1->isChecked() && VaComm1->DeviceLost()) {
+        reconnect_->portLost();
+        if (reconnect_->state() == comm::PortReconnect::State::Waiting)
+            showNotice(QStringLiteral("Port %1 went away; it opens again when it comes back").arg(reconnect_->name()));
+    }
+    guard_.report(text);
+}
+
+void TfrmTerm::VaComm1Reopened(const QString &name) {
+    spdConnect->setChecked(true);
+    VaComm1->SetDTR(DTRlow1->isChecked()); // the line as it was, not as an open leaves it
+    if (!portTyped_ && cboPort->currentText() != name)
+        showPortName(cboPort, name); // it came back under its stable name
+    showNotice(QStringLiteral("Port %1 is back and open again").arg(name));
+}
+
+void TfrmTerm::VaComm1NotReopened(const QString &name, const QString &error) {
+    spdConnect->setChecked(false);
+    showNotice(QStringLiteral("Port %1 came back but could not be opened: %2").arg(name, error));
+}
+
+bool TfrmTerm::portFreeToReopen() const {
+    // An upload or a load reopened under would go on as if nothing had happened.
+    for (const TVaXModem *engine : {windows_.frmXModem->VaXModem1, windows_.frmLoader->VaXModem2})
+        if (engine->TransferRunning() || engine->Comm() == VaComm1)
+            return false;
+    return !closing_ && btnCancel->isHidden() && !windows_.frmLoader->loadInProgress();
+}
+
+void TfrmTerm::showNotice(const QString &text) {
+    const QByteArray shown = terminalText();
+    const QByteArray lineStart = shown.isEmpty() || shown.endsWith('\n') ? QByteArray() : QByteArrayLiteral("\r\n");
+    showText(lineStart + '[' + text.toLocal8Bit() + "]\r\n");
 }

@@ -66,6 +66,7 @@ void TfrmTerm::getSettings() {
     staBar1Panel0->setText(QString::fromLocal8Bit(ini.readString("File", "LastFile", "")));
 
     DTRlow1->setChecked(ini.readBool("Comms", "DTRLow", false));
+    Reconnect1->setChecked(ini.readBool("Comms", "Reconnect", true));
 
     const QString lastFile = staBar1Panel0->text();
     const qsizetype folderEnd = lastFile.lastIndexOf(QLatin1Char('/'));
@@ -105,6 +106,7 @@ void TfrmTerm::WriteSettings() {
         ini.writeInteger("File", "FilterIndex", dlgOpenFilterIndex);
         ini.writeString("File", "LastFile", staBar1Panel0->text().toLocal8Bit());
         ini.writeBool("Comms", "DTRLow", DTRlow1->isChecked());
+        ini.writeBool("Comms", "Reconnect", Reconnect1->isChecked());
         const QRect bounds = frameGeometry();
         ini.writeInteger("Form", "widthTERM", bounds.width());
         ini.writeInteger("Form", "heightTERM", bounds.height());

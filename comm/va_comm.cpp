@@ -1,6 +1,5 @@
 #include "va_comm.h"
 
-#include <QSerialPortInfo>
 #include <QThread>
 #include <cerrno>
 
@@ -9,6 +8,7 @@
 #include "direct_receivers.h"
 #include "input_buffer.h"
 #include "output_queue.h"
+#include "port_list.h"
 #include "va_comm_component.h"
 
 using comm::LineSettings;
@@ -45,11 +45,7 @@ template <typename Call> auto TVaComm::onIoThread(Call call) {
     return result;
 }
 
-QString TVaComm::DevicePath() const {
-    if (portName_.isEmpty() || portName_.startsWith(QLatin1Char('/')))
-        return portName_;
-    return QStringLiteral("/dev/") + portName_;
-}
+QString TVaComm::DevicePath() const { return comm::devicePathOf(portName_); }
 
 void TVaComm::SetPortName(const QString &name) {
     if (open_)
@@ -201,13 +197,8 @@ void TVaComm::PurgeInput() {
 
 void TVaComm::ListPorts(QStringList &ports) {
     ports.clear();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        if (!ports.contains(info.portName()))
-            ports.append(info.portName());
-    const QString extra = qEnvironmentVariable("NERVATERM_PORTS");
-    for (const QString &name : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!ports.contains(name))
-            ports.append(name);
+    for (const comm::PortEntry &entry : comm::systemPortEntries())
+        ports.append(entry.name);
 }
 
 void TVaComm::attach(TVaCommComponent *component) {

@@ -43,7 +43,8 @@
 //
 // Identity
 //   The port is named by its device: "ttyUSB0" opens /dev/ttyUSB0, a name beginning with
-//   "/" is the path itself (a pseudo-terminal). An empty name stands for no port.
+//   "/" is the path itself (a pseudo-terminal, a stable name in /dev/serial/by-id). An empty
+//   name stands for no port.
 
 #include <QByteArray>
 #include <QList>
@@ -120,7 +121,8 @@ public:
     // Only what was received and not yet read: what is on its way out still goes.
     void PurgeInput();
 
-    // The system's serial port names, then the entries of NERVATERM_PORTS, each once.
+    // The names of the system's serial ports (stable names for USB adapters), then the
+    // entries of NERVATERM_PORTS, each port once (port_list.h).
     static void ListPorts(QStringList &ports);
 
 signals:

@@ -63,6 +63,8 @@ void TestWindowSettings::storedValues_data() {
     QTest::newRow("HWFlow=2") << QByteArray("[Comms]\nHWFlow=2\n") << "hwflow" << "1";
     QTest::newRow("HWFlow=-1") << QByteArray("[Comms]\nHWFlow=-1\n") << "hwflow" << "1";
     QTest::newRow("HWFlow=yes") << QByteArray("[Comms]\nHWFlow=yes\n") << "hwflow" << "0";
+    QTest::newRow("Reconnect=0") << QByteArray("[Comms]\nReconnect=0\n") << "reconnect" << "0";
+    QTest::newRow("no Reconnect: on") << QByteArray("[Comms]\nHWFlow=1\n") << "reconnect" << "1";
     QTest::newRow("Colour=0xFF") << QByteArray("[Window]\nColour=0xFF\n") << "background" << "#ff0000";
     QTest::newRow("Colour=$FF") << QByteArray("[Window]\nColour=$FF\n") << "background" << "#ff0000";
     QTest::newRow("Baud -1") << QByteArray("[Comms]\nBaud=-1\n") << "baud" << "-1";
@@ -84,6 +86,7 @@ void TestWindowSettings::storedValues() {
     const QMap<QString, QString> seen{
         {"height", QString::number(t.frameGeometry().height())},
         {"hwflow", QString::number(t.HWFlow1->isChecked())},
+        {"reconnect", QString::number(t.Reconnect1->isChecked())},
         {"background", t.terminalBackground().name()},
         {"baud", QString::number(t.cboBaudRate->currentIndex())},
         {"databits", QString::number(t.cboDataBits->currentIndex())},
@@ -119,8 +122,8 @@ void TestWindowSettings::closeWritesMainSectionsOnly() {
     QVERIFY(written.startsWith(start));
     for (const char *key : {"LastUpdate=", "Baud=6", "Port=", "StopBits=2", "DataBits=4", "Echo=1",
                             "Font=Fixedsys", "FontColour=65535", "FontSize=9", "Colour=10485760",
-                            "FilterIndex=1", "LastFile=", "DTRLow=0", "widthTERM=551", "heightTERM=436",
-                            "FileName=hex file"})
+                            "FilterIndex=1", "LastFile=", "DTRLow=0", "Reconnect=1", "widthTERM=551",
+                            "heightTERM=436", "FileName=hex file"})
         QVERIFY2(written.contains(key), key);
     QVERIFY(w->dialogs.messages.isEmpty());
 }

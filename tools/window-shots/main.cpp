@@ -2,11 +2,16 @@
 //   window-shots OUT_DIR    (run in an X server, e.g. Xvfb; needs the virtual board and
 //                            flashimg beside it in the build's bin folder)
 // It starts the virtual board, connects the terminal to it, types a few lines, opens the
-// text transfer dialog, sends a file by XModem into the board's boot loader, and loads a HEX
-// file through the loader, saving a picture of each window as it is at that moment.
+// port list (the board under a stable name of its own, beside a described USB adapter that
+// stands in for a real one), opens the text transfer dialog, sends a file by XModem into the
+// board's boot loader, and loads a HEX file through the loader, saving a picture of each
+// window as it is at that moment.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -43,6 +49,17 @@ void save(QWidget &window, const QString &path) {
     waitUntil([] { return false; }, 300); // let it paint
     std::printf("%s %s\n", qPrintable(path), window.grab().save(path) ? "saved" : "NOT saved");
     std::fflush(stdout);
+}
+
+// The opened port list over the main window, as the screen shows them together.
+void savePortList(TfrmTerm &term, const QString &path) {
+    term.cboPort->showPopup();
+    waitUntil([] { return false; }, 300);
+    const QRect area = term.frameGeometry().united(term.cboPort->view()->window()->frameGeometry());
+    const QPixmap shot = term.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    std::printf("%s %s\n", qPrintable(path), shot.save(path) ? "saved" : "NOT saved");
+    std::fflush(stdout);
+    term.cboPort->hidePopup();
 }
 
 QByteArray hexRecords(quint32 address, int size) {
@@ -93,6 +110,10 @@ int main(int argc, char **argv) {
     }
     const QString device = QString::fromLocal8Bit(board.readLine().trimmed());
     qputenv("NERVATERM_PORTS", device.toLocal8Bit());
+    // The board's own stable name, as udev would make it for a USB board.
+    QDir(work.path()).mkdir("by-id");
+    QFile::link(device, work.filePath("by-id/usb-Nerva_Nerva700_Board_NV0042-if00"));
+    qputenv("NERVATERM_BY_ID_DIR", work.filePath("by-id").toLocal8Bit());
 
     QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, work.filePath("nerva-com-33.ini"), comm::makeSerialPortDevice);
@@ -109,6 +130,12 @@ int main(int argc, char **argv) {
     term.writeToCom("10 PRINT \"HELLO\"\r20 GOTO 10\rLIST\r");
     waitUntil([&] { return term.terminalText().contains("LIST"); }, 2000);
     save(term, out + "/main-window.png");
+
+    term.setPortRecords([&device] {
+        return QList<comm::PortRecord>{{"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A50285BI"},
+                                       {device.mid(5), device, "Nerva700 Board", "Nerva", "NV0042"}};
+    });
+    savePortList(term, out + "/port-list.png");
 
     term.Settings1Click();
     save(transfer, out + "/text-transfer-dialog.png");

@@ -1,0 +1,21 @@
+#pragma once
+// The port box's items: "<none>" first, then the ports, each under its name with what the
+// system tells of it (description, maker, serial number) beside the name in the opened list
+// and in the box's tooltip. The box itself holds and shows the names only.
+
+#include <QList>
+
+#include "port_list.h"
+
+class QComboBox;
+
+// Lets the list show each item's details and the box's tooltip follow its text.
+void setUpPortBox(QComboBox *box);
+// Fills the box anew; no item is selected afterwards. The list opens wide enough for its
+// longest item.
+void fillPortBox(QComboBox *box, const QList<comm::PortEntry> &entries);
+// Fills the box anew when its ports differ from `entries`, keeping what the box shows: the
+// chosen item stays chosen wherever it moves, and a name no longer listed stays as text.
+void refillPortBox(QComboBox *box, const QList<comm::PortEntry> &entries);
+// Shows `name` in the box: its item where it has one, else the name as text.
+void showPortName(QComboBox *box, const QString &name);
