@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "nerva_com.h"
+#include "port_list.h"
 #include "program_options.h"
 #include "program_windows.h"
 #include "settings_file.h"
@@ -21,6 +22,8 @@ int main(int argc, char **argv) {
         std::fputs(options.message.toLocal8Bit().constData(), options.exitCode == 0 ? stdout : stderr);
         return options.exitCode;
     }
+
+    comm::readSystemPortRecordsAhead(); // for the port box, while the application starts
 
     // Qt sees the program's name only: every argument has been read above.
     int qtArgc = 1;

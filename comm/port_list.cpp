@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <future>
 #include <algorithm>
 
 namespace comm {
@@ -46,12 +47,28 @@ bool isInFolder(const QString &path, const QString &folder) {
 }
 } // namespace
 
-QList<PortRecord> systemPortRecords() {
+namespace {
+QList<PortRecord> readSystemPortRecords() {
     QList<PortRecord> records;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         records.append({info.portName(), info.systemLocation(), info.description(), info.manufacturer(),
                         info.serialNumber()});
     return records;
+}
+
+// Only the thread that started it takes the early result.
+std::future<QList<PortRecord>> &readAhead() {
+    static std::future<QList<PortRecord>> records;
+    return records;
+}
+} // namespace
+
+void readSystemPortRecordsAhead() { readAhead() = std::async(std::launch::async, readSystemPortRecords); }
+
+QList<PortRecord> systemPortRecords() {
+    if (readAhead().valid())
+        return readAhead().get();
+    return readSystemPortRecords();
 }
 
 QString PortEntry::details() const {
