@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "va_protocol.h"
 #include "crc16.h"
 
@@ -99,20 +101,22 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             CancelTransfer();
             Fail(-3);
         }
-        WriteByte(size == 128 ? SOH : STX);
+        // The frame goes out in one write: one trip through the port's queue and one
+        // piece for the line, rather than one for each field.
         const quint8 wrapped = quint8(number);
-        WriteByte(wrapped);
-        WriteByte(quint8(255 - wrapped));
+        frame_[0] = size == 128 ? SOH : STX;
+        frame_[1] = wrapped;
+        frame_[2] = quint8(255 - wrapped);
+        std::copy_n(block_, size, frame_ + 3);
+        int length = 3 + size;
         if (mode == NAK) {
-            const quint8 sum = checksum8(block_, size);
-            WriteData(block_, size);
-            WriteByte(sum);
+            frame_[length++] = checksum8(block_, size);
         } else {
             const quint16 crc = crc16(block_, size);
-            WriteData(block_, size);
-            WriteByte(quint8(crc >> 8));
-            WriteByte(quint8(crc & 0xFF));
+            frame_[length++] = quint8(crc >> 8);
+            frame_[length++] = quint8(crc & 0xFF);
         }
+        WriteData(frame_, length);
         if (mode == RequestStreaming) {
             // Whatever else the receiver sent, a CAN among it stops the stream.
             if (TakeWaitingBytesSeeing(CAN))
@@ -192,6 +196,9 @@ int TVaXYModemThread::ReadInBlockOrCancel() {
 // The rest of a block after its first byte: false when the line fell silent before its end.
 bool TVaXYModemThread::ReadBlockBody(int size, quint8 mode, BlockBody &body) {
     const auto next = [this](int &into) { return (into = ReadInBlockOrCancel()) != TimedOutMark; };
+    // Number, complement, data and check value.
+    if (!WaitInBlock(2 + size + (mode == NAK ? 1 : 2)))
+        return false;
     int complement = 0;
     if (!next(body.number) || !next(complement))
         return false;

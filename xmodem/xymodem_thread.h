@@ -54,6 +54,8 @@ private:
     void DoPacketEvent();
 
     quint8 block_[1024] = {};
+    // A block as it goes on the line: header, number, complement, data, check value.
+    quint8 frame_[3 + 1024 + 2] = {};
     int packet_ = 0;
     int byteCount_ = 0;
     QString fileInfoName_;

@@ -1,6 +1,7 @@
 // The receiving side against a scripted sender over a pseudo-terminal: the start request,
-// blocks of both sizes, check values and retries, block numbers (the repeat of a block whose
-// ACK was lost included), the end of file, cancels, abort, and the file names.
+// blocks of both sizes, check values and retries, a block in slow pieces, block numbers (the
+// repeat of a block whose ACK was lost included), the end of file, cancels, abort, and the
+// file names.
 
 #include <QDir>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void rejectionsUpToMaxErrorsCancel();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet_data();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet();
+    void blockInSlowPiecesIsNoTimeOut();
     void errorsCountPerBlock();
     void endOfFileCountsOnceRepeated();
     void headerByteEnds_data();
@@ -199,6 +201,26 @@ void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet() {
     QCOMPARE(testsupport::readFile(file), expected + pattern(128, 4));
     const QList<int> errors = rejections ? QList<int>{-15} : QList<int>{-1};
     QCOMPARE(rig.log().errorCodes, errors);
+}
+
+// A block that comes slowly, in pieces, is one block: the silence that counts as a time-out
+// is measured from the last byte that came, not from the block's first.
+void TestXModemReceiver::blockInSlowPiecesIsNoTimeOut() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(1000);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    const QByteArray frame = block(1, pattern(1024), 1024, Check::Crc);
+    for (qsizetype at = 0; at < frame.size(); at += 200) {
+        rig.send(frame.mid(at, 200));
+        QTest::qWait(300);
+    }
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024));
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
 void TestXModemReceiver::errorsCountPerBlock() {
