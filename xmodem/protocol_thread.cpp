@@ -143,7 +143,11 @@ int TVaProtocolThread::ReadByteInBlock() {
 }
 
 bool TVaProtocolThread::WaitInBlock(int count) {
-    if (WaitForBytes(count, owner_->Timeout()))
+    // Bytes that wait are bytes the buffer has no room for: a quarter of it at most is kept
+    // waiting, so that a large delivery still finds the room it found when every byte woke the
+    // worker.
+    const int wanted = std::clamp(buffer_.capacity() / 4, 1, std::max(count, 1));
+    if (WaitForBytes(wanted, owner_->Timeout()))
         return true;
     CountError(-1, false);
     return false;

@@ -65,9 +65,10 @@ protected:
     // Inside a block, where the sender has nothing to wait for: a time-out is counted once
     // and yields TimedOutMark, so that the incomplete block can be rejected.
     int ReadByteInBlock();
-    // Inside a block: waits until `count` bytes are there, so that a block arriving in pieces
-    // wakes the worker once. False, with the time-out counted, when the line fell silent
-    // first; true also when the transfer is to stop (the next read says why).
+    // Inside a block: waits until `count` bytes are there (or a quarter of the receive
+    // buffer, when that is less), so that a block arriving in pieces wakes the worker once.
+    // False, with the time-out counted, when the line fell silent first; true also when the
+    // transfer is to stop (the next read says why).
     bool WaitInBlock(int count);
     int PeekByte() const { return buffer_.peek(); }
     // Up to `count` of the bytes waiting now, without waiting; none once the transfer is to

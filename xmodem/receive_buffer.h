@@ -30,6 +30,7 @@ public:
     bool isEmpty() const {
         return appended_.load(std::memory_order_acquire) == taken_.load(std::memory_order_relaxed);
     }
+    int capacity() const { return int(bytes_.size()); }
     // Any thread: bytes waiting now.
     std::uint64_t waiting() const { return appended_.load() - taken_.load(); }
 

@@ -1,5 +1,5 @@
 // The receiving side against a scripted sender over a pseudo-terminal: the start request,
-// blocks of both sizes, check values and retries, a block in slow pieces, block numbers (the
+// blocks of both sizes, check values and retries, a block in pieces, block numbers (the
 // repeat of a block whose ACK was lost included), the end of file, cancels, abort, and the
 // file names.
 
@@ -41,7 +41,8 @@ private slots:
     void rejectionsUpToMaxErrorsCancel();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet_data();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet();
-    void blockInSlowPiecesIsNoTimeOut();
+    void blockInPiecesIsOneBlock_data();
+    void blockInPiecesIsOneBlock();
     void errorsCountPerBlock();
     void endOfFileCountsOnceRepeated();
     void headerByteEnds_data();
@@ -203,18 +204,31 @@ void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet() {
     QCOMPARE(rig.log().errorCodes, errors);
 }
 
-// A block that comes slowly, in pieces, is one block: the silence that counts as a time-out
-// is measured from the last byte that came, not from the block's first.
-void TestXModemReceiver::blockInSlowPiecesIsNoTimeOut() {
+void TestXModemReceiver::blockInPiecesIsOneBlock_data() {
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("pauseMs");
+    // The silence that counts as a time-out is measured from the last byte that came, not
+    // from the block's first.
+    QTest::newRow("slow pieces are no time-out") << 4096 << 1000 << 300;
+    // The bytes of a block are taken as they come, so they need no room for the whole block.
+    QTest::newRow("a receive buffer smaller than the block") << 256 << 60000 << 50;
+}
+
+void TestXModemReceiver::blockInPiecesIsOneBlock() {
+    QFETCH(int, bufferSize);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, pauseMs);
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("in.bin"));
-    rig.engine().SetTimeout(1000);
+    rig.engine().SetTimeout(timeoutMs);
+    rig.engine().SetBufferSize(bufferSize);
     QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
     const QByteArray frame = block(1, pattern(1024), 1024, Check::Crc);
     for (qsizetype at = 0; at < frame.size(); at += 200) {
         rig.send(frame.mid(at, 200));
-        QTest::qWait(300);
+        QTest::qWait(pauseMs);
     }
     QCOMPARE(rig.read(1), kAck);
     QVERIFY(rig.sendConfirmedEnd());
