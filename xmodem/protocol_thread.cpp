@@ -99,7 +99,7 @@ bool TVaProtocolThread::WaitForBytes(int count, int timeoutMs) {
         return true;
     const auto start = std::chrono::steady_clock::now();
     const auto timeout = std::chrono::milliseconds(timeoutMs);
-    // Run here, nobody delivers while the worker waits.
+    // Under RunHere nobody can deliver while the worker waits: there is nothing to watch for.
     using Duration = std::chrono::steady_clock::duration;
     const Duration watch = inline_ ? Duration::zero() : std::min<Duration>(kWatchBeforeSleep, timeout);
     while (std::chrono::steady_clock::now() - start < watch)
