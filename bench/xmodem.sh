@@ -3,13 +3,18 @@
 # lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
 # stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
 # reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0).
-#   [BUILD=folder] bench/xmodem.sh [MIB] [RUNS]    each figure the median of RUNS runs (3)
+#   [BUILD=folder] [BEFORE=folder] bench/xmodem.sh [MIB] [RUNS]
+# Each figure is the median of RUNS runs (3). With BEFORE, the xmodem-cli of that build folder
+# (an earlier version, configured there) runs beside ours in every run and gets rows of its
+# own, so that a change is measured against the same load on a shared machine.
 #
 # Wiring: socat joins two pseudo-terminals a and b; lrzsz runs behind a second socat with
 # EXEC, so that its standard input and output are not a terminal (its flushes then drop
-# nothing). The side that waits (the sender, or lrzsz rx, which asks at once) is started
+# nothing). That socat ends as soon as lrzsz has ended (-t 0): by default it lingers half a
+# second, which would be counted whenever sx is the sender. The side that waits (the sender, or lrzsz rx, which asks at once) is started
 # first; the clock runs from the start of the other side until the sender has its last ACK
-# (so a receiver's wait before it exits does not count).
+# (so a receiver's wait before it exits does not count): for lrzsz its exit, for ours its
+# "Transfer ended." line.
 # rx waits for a second of silence after EOT before it ACKs; that second is in every figure
 # with rx as the receiver. Our receiver does not wait so, so its figure is compared with sx to
 # rx less rx's fixed cost: a one-block transfer from sx to rx, measured in the same run.
@@ -20,6 +25,11 @@ runs=${2:-3}
 . bench/build_folder.sh
 build_targets xmodem-cli
 cli=$(cd "$build" && pwd)/bin/xmodem-cli
+declare -A clis=([ours]=$cli)
+if [ -n "${BEFORE:-}" ]; then
+  build=$BEFORE build_targets xmodem-cli
+  clis[before]=$(cd "$BEFORE" && pwd)/bin/xmodem-cli
+fi
 work=$(mktemp -d)
 cleanup() {
   local pids; pids=$(jobs -p)
@@ -40,9 +50,14 @@ link() {
   while [ ! -e a ] || [ ! -e b ]; do sleep 0.05; done
 }
 unlink_pair() { kill "$linkpid" 2>/dev/null || true; wait "$linkpid" 2>/dev/null || true; }
-lrzsz_on() { socat "FILE:$1,raw,echo=0" "EXEC:$2" 2>/dev/null; }
+lrzsz_on() { socat -t 0 "FILE:$1,raw,echo=0" "EXEC:$2" 2>/dev/null; }
 export -f lrzsz_on
 now() { date +%s%N; }
+# Our sender's end is its "Transfer ended." line: after it the program closes its port, which
+# pauses 300 ms as every close of the port object does, and that is no part of the transfer.
+stamp_end() { while read -r line; do [ "$line" != "Transfer ended." ] || now >"$work/ended"; done; }
+export -f now stamp_end
+export work
 
 # run SENDER RECEIVER FIRST: starts the FIRST of the two (sender or receiver), then the
 # other; prints the nanoseconds from the second start to the sender's end.
@@ -62,6 +77,7 @@ run() {
   fi
   wait "$spid"
   t1=$(now)
+  if [ -s "$work/ended" ]; then t1=$(<"$work/ended"); rm -f "$work/ended"; fi
   wait "$rpid"
   unlink_pair
   echo $((t1 - t0))
@@ -85,11 +101,14 @@ median() { tr ' ' '\n' <<<"${ns[$1]}" | grep . | sort -n | sed -n "$(( (runs + 1
 for _ in $(seq "$runs"); do
   for mode in xmodem 1k; do
     if [ "$mode" = xmodem ]; then rxopt="-b"; sxopt=""; else rxopt="-c -b"; sxopt="-k"; fi
-    # Our sender purges its port as it starts, so it listens before rx asks.
-    record "$mode,ours_to_rx" "$(run "$cli send --port $work/a in.bin" "lrzsz_on b 'rx $rxopt out.bin'" sender)"
-    check out.bin
-    record "$mode,sx_to_ours" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "$cli receive --port $work/b --protocol $mode out.bin" sender)"
-    check out.bin
+    for who in "${!clis[@]}"; do
+      c=${clis[$who]}
+      # Our sender purges its port as it starts, so it listens before rx asks.
+      record "$mode,$who,to_rx" "$(run "$c send --port $work/a in.bin | stamp_end" "lrzsz_on b 'rx $rxopt out.bin'" sender)"
+      check out.bin
+      record "$mode,$who,from_sx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "$c receive --port $work/b --protocol $mode out.bin" sender)"
+      check out.bin
+    done
     record "$mode,sx_to_rx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)"
     check out.bin
     record "$mode,rx_fixed" "$(run "lrzsz_on a 'sx $sxopt one.bin'" "lrzsz_on b 'rx $rxopt one-out.bin'" receiver)"
@@ -97,21 +116,33 @@ for _ in $(seq "$runs"); do
   done
   # A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a
   # block to its user-interface thread: the whole file here.
-  record g,ours_to_ours "$(run "$cli send --port $work/a in.bin" "$cli receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)"
-  check out.bin
+  for who in "${!clis[@]}"; do
+    c=${clis[$who]}
+    record "g,$who,to_itself" "$(run "$c send --port $work/a in.bin | stamp_end" "$c receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)"
+    check out.bin
+  done
 done
 declare -A med
 for key in "${!ns[@]}"; do med[$key]=$(median "$key"); done
 
 printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs (ratio = ours / lrzsz sx to rx;\n' "$mib" "$runs"
 printf 'for sx to ours, sx to rx less rx fixed cost)\n'
-printf '%-8s %14s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fixed, s" ratio ratio
+printf '%-15s %14s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fixed, s" ratio ratio
 for mode in xmodem 1k; do
   net=$(less "${med[$mode,sx_to_rx]}" "${med[$mode,rx_fixed]}")
-  printf '%-8s %14s %14s %14s %14s %8s %8s\n' "$mode" "$(mbps "${med[$mode,ours_to_rx]}")" "$(mbps "${med[$mode,sx_to_ours]}")" \
-    "$(mbps "${med[$mode,sx_to_rx]}")" "$(awk -v ns="${med[$mode,rx_fixed]}" 'BEGIN { printf "%.2f", ns / 1e9 }')" \
-    "$(ratio "${med[$mode,ours_to_rx]}" "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,sx_to_ours]}" "$net")"
+  for who in ours before; do
+    [ -n "${clis[$who]:-}" ] || continue
+    label=$mode; [ "$who" = ours ] || label="$mode ($who)"
+    printf '%-15s %14s %14s %14s %14s %8s %8s\n' "$label" "$(mbps "${med[$mode,$who,to_rx]}")" \
+      "$(mbps "${med[$mode,$who,from_sx]}")" "$(mbps "${med[$mode,sx_to_rx]}")" \
+      "$(awk -v ns="${med[$mode,rx_fixed]}" 'BEGIN { printf "%.2f", ns / 1e9 }')" \
+      "$(ratio "${med[$mode,$who,to_rx]}" "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,$who,from_sx]}" "$net")"
+  done
 done
-printf '%-8s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio
-printf '%-8s %14s %14s %14s %8s\n' g "$(mbps "${med[g,ours_to_ours]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
-  "$(ratio "${med[g,ours_to_ours]}" "${med[1k,sx_to_rx]}")"
+printf '%-15s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio
+for who in ours before; do
+  [ -n "${clis[$who]:-}" ] || continue
+  label=g; [ "$who" = ours ] || label="g ($who)"
+  printf '%-15s %14s %14s %14s %8s\n' "$label" "$(mbps "${med[g,$who,to_itself]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
+    "$(ratio "${med[g,$who,to_itself]}" "${med[1k,sx_to_rx]}")"
+done

@@ -63,30 +63,58 @@ void TVaProtocolThread::Execute() {
 
 // --- receiving ---
 
+namespace {
+// How long the line must stay silent before a rejected block is asked for again.
+constexpr int kQuietMs = 250;
+// How long a wait watches the buffer before it goes to sleep. A fast line answers within it,
+// and the answer is then taken without a wake-up of the worker; a slow line costs no more
+// than this once a wait.
+constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
+
+std::int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+} // namespace
+
 void TVaProtocolThread::DeliverData(const char *data, int count) {
     if (overflow_)
         return;
     if (!buffer_.append(data, count))
         overflow_ = true;
-    wakeUp_.signal();
+    lastArrival_ = steadyNow();
+    // The worker's wait sets what it wants before it looks at the buffer, and the buffer's
+    // count is set before `wanted_` is read here, so one of the two sees the other.
+    if (overflow_ || buffer_.waiting() >= std::uint64_t(wanted_.load()))
+        wakeUp_.signal();
 }
 
-namespace {
-// How long the line must stay silent before a rejected block is asked for again.
-constexpr int kQuietMs = 250;
-} // namespace
-
-// False when `timeoutMs` passed with nothing to return: no byte, no abort, no overflow, no
-// loss of the port.
-bool TVaProtocolThread::WaitForByte(int timeoutMs) {
-    const auto mustReturn = [this] { return !buffer_.isEmpty() || Aborting() || overflow_ || portLost_; };
+// False when the line stayed silent for `timeoutMs` with fewer than `count` bytes waiting and
+// nothing else to return: no abort, no overflow, no loss of the port. Silence counts from the
+// start of the wait or from the last delivery, whichever is later, as if each byte had been
+// waited for on its own.
+bool TVaProtocolThread::WaitForBytes(int count, int timeoutMs) {
+    const auto mustReturn = [this, count] {
+        return buffer_.waiting() >= std::uint64_t(count) || Aborting() || overflow_ || portLost_;
+    };
+    wanted_ = count;
+    if (mustReturn())
+        return true;
+    const auto start = std::chrono::steady_clock::now();
+    const auto timeout = std::chrono::milliseconds(timeoutMs);
+    // Under RunHere nobody can deliver while the worker waits: there is nothing to watch for.
+    using Duration = std::chrono::steady_clock::duration;
+    const Duration watch = inline_ ? Duration::zero() : std::min<Duration>(kWatchBeforeSleep, timeout);
+    while (std::chrono::steady_clock::now() - start < watch)
+        if (mustReturn())
+            return true;
     while (!mustReturn()) {
         wakeUp_.reset();
         // A delivery between the test above and the reset would otherwise wait a whole Timeout.
         if (mustReturn())
             break;
-        if (!wakeUp_.wait(timeoutMs))
+        const auto since = std::max(start, std::chrono::steady_clock::time_point(Duration(lastArrival_.load())));
+        const auto left = since + timeout - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
             return false;
+        wakeUp_.wait(std::chrono::ceil<std::chrono::milliseconds>(left));
     }
     return true;
 }
@@ -112,6 +140,17 @@ int TVaProtocolThread::ReadByteInBlock() {
         return TimedOutMark;
     }
     return ReadByte();
+}
+
+bool TVaProtocolThread::WaitInBlock(int count) {
+    // Bytes that wait are bytes the buffer has no room for: a quarter of it at most is kept
+    // waiting, so that a large delivery still finds the room it found when every byte woke the
+    // worker.
+    const int wanted = std::clamp(buffer_.capacity() / 4, 1, std::max(count, 1));
+    if (WaitForBytes(wanted, owner_->Timeout()))
+        return true;
+    CountError(-1, false);
+    return false;
 }
 
 int TVaProtocolThread::TakeWaitingBytes(quint8 *into, int count) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -64,6 +65,11 @@ protected:
     // Inside a block, where the sender has nothing to wait for: a time-out is counted once
     // and yields TimedOutMark, so that the incomplete block can be rejected.
     int ReadByteInBlock();
+    // Inside a block: waits until `count` bytes are there (or a quarter of the receive
+    // buffer, when that is less), so that a block arriving in pieces wakes the worker once.
+    // False, with the time-out counted, when the line fell silent first; true also when the
+    // transfer is to stop (the next read says why).
+    bool WaitInBlock(int count);
     int PeekByte() const { return buffer_.peek(); }
     // Up to `count` of the bytes waiting now, without waiting; none once the transfer is to
     // stop (ReadByte then says why).
@@ -106,7 +112,8 @@ private:
     void Run();
     void Execute();
     void DoError();
-    bool WaitForByte(int timeoutMs);
+    bool WaitForByte(int timeoutMs) { return WaitForBytes(1, timeoutMs); }
+    bool WaitForBytes(int count, int timeoutMs);
     [[noreturn]] void WriteFailed();
     // Invoked by name, so that a queued call holds no functor of ours for the other thread
     // to read (ThreadSanitizer cannot see the event queue's lock).
@@ -125,6 +132,10 @@ private:
     bool writeFailed_ = false; // worker only: the cancel after a failed write is a last try
     bool inline_ = false;      // RunHere: no thread, hand-overs are plain calls
     xmodem::WakeEvent wakeUp_;
+    // What the worker waits for: a delivery that leaves fewer bytes waiting does not wake it.
+    std::atomic<int> wanted_{1};
+    // When the last delivery came (steady clock), so that silence is measured from it.
+    std::atomic<std::int64_t> lastArrival_{0};
     TVaProtocol *const owner_;
 
     std::mutex handOverLock_;

@@ -20,7 +20,7 @@ bool ReceiveBuffer::append(const char *data, int count) {
     const std::size_t first = std::min(std::size_t(count), std::size_t(capacity) - tail);
     std::memcpy(bytes_.data() + tail, data, first);
     std::memcpy(bytes_.data(), data + first, std::size_t(count) - first);
-    appended_.store(end + std::uint64_t(count), std::memory_order_release);
+    appended_.store(end + std::uint64_t(count));
     return true;
 }
 

@@ -5,6 +5,8 @@
 // A ring with two running counts, bytes ever appended and bytes ever taken. Appending is
 // under the buffer's lock (deliveries may come from more than one thread); taking is the
 // worker's alone and needs no lock: it only reads the appended count and moves its own.
+// The appended count is stored and read in one total order with the worker's wish
+// (protocol_thread.h), so that a delivery and a wait that meet never both miss each other.
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +30,9 @@ public:
     bool isEmpty() const {
         return appended_.load(std::memory_order_acquire) == taken_.load(std::memory_order_relaxed);
     }
+    int capacity() const { return int(bytes_.size()); }
+    // Any thread: bytes waiting now.
+    std::uint64_t waiting() const { return appended_.load() - taken_.load(); }
 
 private:
     std::vector<unsigned char> bytes_;

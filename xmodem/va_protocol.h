@@ -16,7 +16,8 @@
 //    returns, and the notification joins it, deletes it, makes the registration inactive
 //    and emits OnTransferEnd(code).
 // Received bytes reach the worker's buffer on the port's I/O thread, without a trip through
-// the user-interface thread: the delivery only locks the buffer and signals the worker.
+// the user-interface thread: the delivery only locks the buffer and signals the worker, and
+// only once the worker has what it waits for (a whole block, inside one).
 // Destroying the component during a transfer stops the worker and waits for it, serving its
 // hand-overs without emitting anything; a stopped worker writes nothing more.
 //

@@ -2,6 +2,7 @@
 // A manually reset event: once signalled it stays signalled, and every wait returns at once,
 // until someone resets it.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,10 +23,10 @@ public:
         signalled_ = false;
     }
 
-    // True when the event was signalled, false when `timeoutMs` passed first.
-    bool wait(int timeoutMs) {
+    // True when the event was signalled, false when `timeout` passed first.
+    bool wait(std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return signalled_; });
+        return changed_.wait_for(lock, timeout, [this] { return signalled_; });
     }
 
 private:

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include "va_protocol.h"
 #include "crc16.h"
 
@@ -99,20 +101,22 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             CancelTransfer();
             Fail(-3);
         }
-        WriteByte(size == 128 ? SOH : STX);
+        // The frame goes out in one write: one trip through the port's queue and one
+        // piece for the line, rather than one for each field.
         const quint8 wrapped = quint8(number);
-        WriteByte(wrapped);
-        WriteByte(quint8(255 - wrapped));
+        frame_[0] = size == 128 ? SOH : STX;
+        frame_[1] = wrapped;
+        frame_[2] = quint8(255 - wrapped);
+        std::copy_n(block_, size, frame_ + 3);
+        int length = 3 + size;
         if (mode == NAK) {
-            const quint8 sum = checksum8(block_, size);
-            WriteData(block_, size);
-            WriteByte(sum);
+            frame_[length++] = checksum8(block_, size);
         } else {
             const quint16 crc = crc16(block_, size);
-            WriteData(block_, size);
-            WriteByte(quint8(crc >> 8));
-            WriteByte(quint8(crc & 0xFF));
+            frame_[length++] = quint8(crc >> 8);
+            frame_[length++] = quint8(crc & 0xFF);
         }
+        WriteData(frame_, length);
         if (mode == RequestStreaming) {
             // Whatever else the receiver sent, a CAN among it stops the stream.
             if (TakeWaitingBytesSeeing(CAN))
@@ -189,35 +193,37 @@ int TVaXYModemThread::ReadInBlockOrCancel() {
     return byte;
 }
 
+// Fills `into` with `count` bytes of a block. What waits is taken at once; the worker then
+// sleeps until the rest has come, so a block arriving in pieces wakes it once. False when
+// the line fell silent first (the time-out is counted).
+bool TVaXYModemThread::ReadBlockBytes(quint8 *into, int count) {
+    int got = TakeWaitingBytes(into, count);
+    while (got < count) {
+        if (!WaitInBlock(count - got))
+            return false;
+        // Woken by bytes or by a stop, which this read turns into the transfer's end.
+        const int byte = ReadInBlockOrCancel();
+        if (byte == TimedOutMark)
+            return false;
+        into[got++] = quint8(byte);
+        got += TakeWaitingBytes(into + got, count - got);
+    }
+    return true;
+}
+
 // The rest of a block after its first byte: false when the line fell silent before its end.
 bool TVaXYModemThread::ReadBlockBody(int size, quint8 mode, BlockBody &body) {
-    const auto next = [this](int &into) { return (into = ReadInBlockOrCancel()) != TimedOutMark; };
-    int complement = 0;
-    if (!next(body.number) || !next(complement))
+    // Number, complement, data and check value, where the sender's frame has them.
+    quint8 *const rest = frame_ + 1;
+    const int checkSize = mode == NAK ? 1 : 2;
+    if (!ReadBlockBytes(rest, 2 + size + checkSize))
         return false;
-    body.wellFormed = body.number + complement == 255;
-    // The data: whatever waits is taken at once, and a byte at a time only where the line
-    // makes the reader wait.
-    int byte = 0;
-    for (int i = 0; i < size;) {
-        const int taken = TakeWaitingBytes(block_ + i, size - i);
-        i += taken;
-        if (taken == 0) {
-            if (!next(byte))
-                return false;
-            block_[i++] = quint8(byte);
-        }
-    }
-    if (mode == NAK) {
-        if (!next(byte))
-            return false;
-        body.checkOk = byte == checksum8(block_, size);
-    } else {
-        int high = 0;
-        if (!next(high) || !next(byte))
-            return false;
-        body.checkOk = ((high << 8) | byte) == crc16(block_, size);
-    }
+    body.number = rest[0];
+    body.wellFormed = rest[0] + rest[1] == 255;
+    std::copy_n(rest + 2, size, block_);
+    const quint8 *const check = rest + 2 + size;
+    body.checkOk = mode == NAK ? check[0] == checksum8(block_, size)
+                               : ((check[0] << 8) | check[1]) == crc16(block_, size);
     return true;
 }
 

@@ -43,6 +43,7 @@ private:
         bool checkOk = false;
     };
     bool ReadBlockBody(int size, quint8 mode, BlockBody &body);
+    bool ReadBlockBytes(quint8 *into, int count);
     int ReadInBlockOrCancel();
     void ClearBlock();
     // ReadByte for every place but SendBlock: the abort mark cancels the transfer.
@@ -54,6 +55,9 @@ private:
     void DoPacketEvent();
 
     quint8 block_[1024] = {};
+    // A block as it is on the line: header, number, complement, data, check value. The
+    // sender builds it here, the receiver reads into it.
+    quint8 frame_[3 + 1024 + 2] = {};
     int packet_ = 0;
     int byteCount_ = 0;
     QString fileInfoName_;

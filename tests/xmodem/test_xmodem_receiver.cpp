@@ -1,6 +1,7 @@
 // The receiving side against a scripted sender over a pseudo-terminal: the start request,
-// blocks of both sizes, check values and retries, block numbers (the repeat of a block whose
-// ACK was lost included), the end of file, cancels, abort, and the file names.
+// blocks of both sizes, check values and retries, a block in pieces, block numbers (the
+// repeat of a block whose ACK was lost included), the end of file, cancels, abort, and the
+// file names.
 
 #include <QDir>
 #include <QTest>
@@ -40,6 +41,8 @@ private slots:
     void rejectionsUpToMaxErrorsCancel();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet_data();
     void damagedBlockIsAskedForAfterTheLineFallsQuiet();
+    void blockInPiecesIsOneBlock_data();
+    void blockInPiecesIsOneBlock();
     void errorsCountPerBlock();
     void endOfFileCountsOnceRepeated();
     void headerByteEnds_data();
@@ -199,6 +202,39 @@ void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet() {
     QCOMPARE(testsupport::readFile(file), expected + pattern(128, 4));
     const QList<int> errors = rejections ? QList<int>{-15} : QList<int>{-1};
     QCOMPARE(rig.log().errorCodes, errors);
+}
+
+void TestXModemReceiver::blockInPiecesIsOneBlock_data() {
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("pauseMs");
+    // The silence that counts as a time-out is measured from the last byte that came, not
+    // from the block's first.
+    QTest::newRow("slow pieces are no time-out") << 4096 << 1000 << 300;
+    // The bytes of a block are taken as they come, so they need no room for the whole block.
+    QTest::newRow("a receive buffer smaller than the block") << 256 << 60000 << 50;
+}
+
+void TestXModemReceiver::blockInPiecesIsOneBlock() {
+    QFETCH(int, bufferSize);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, pauseMs);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(timeoutMs);
+    rig.engine().SetBufferSize(bufferSize);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    const QByteArray frame = block(1, pattern(1024), 1024, Check::Crc);
+    for (qsizetype at = 0; at < frame.size(); at += 200) {
+        rig.send(frame.mid(at, 200));
+        QTest::qWait(pauseMs);
+    }
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024));
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
 void TestXModemReceiver::errorsCountPerBlock() {
