@@ -78,7 +78,12 @@ void TfrmTerm::getSettings() {
     const int top = ini.readInteger("Form", "topTERM", 256);
     setOuterBounds(boundsOnScreen(left, top, width, height, screen()->availableVirtualGeometry()));
 
-    const int port = ini.readInteger("Comms", "Port", 1);
+    // The port's name is kept beside its position: adapters plugged in or out since the last
+    // run move the positions, and the position alone would then choose another board.
+    int port = ini.readInteger("Comms", "Port", 1);
+    const QString portName = QString::fromLocal8Bit(ini.readString("Comms", "PortName", ""));
+    if (const int named = cboPort->findText(portName, Qt::MatchExactly); !portName.isEmpty() && named >= 0)
+        port = named;
     if (!VaComm1->Active())
         VaComm1->SetPortName(portNumberOf(port));
     selectPosition(cboPort, port);
@@ -94,6 +99,7 @@ void TfrmTerm::WriteSettings() {
         ini.writeString("Date", "LastUpdate", lastUpdateText(QDateTime::currentDateTime()));
         ini.writeInteger("Comms", "Baud", cboBaudRate->currentIndex());
         ini.writeInteger("Comms", "Port", cboPort->currentIndex());
+        ini.writeString("Comms", "PortName", VaComm1->PortName().toLocal8Bit());
         ini.writeInteger("Comms", "StopBits", cboStopBits->currentIndex());
         ini.writeInteger("Comms", "DataBits", cboDataBits->currentIndex());
         ini.writeBool("Comms", "HWFlow", HWFlow1->isChecked());

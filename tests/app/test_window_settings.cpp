@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +40,8 @@ private slots:
     void storedBoundsKeptOnScreen_data();
     void storedBoundsKeptOnScreen();
     void missingFontFallsBackToFixedWidth();
+    void portChosenByItsNameFirst_data();
+    void portChosenByItsNameFirst();
 };
 
 namespace {
@@ -95,6 +97,30 @@ void TestWindowSettings::storedValues() {
         {"loader", w.loader().txtXModemFileName->text()},
     };
     QCOMPARE(seen.value(what), expected);
+}
+
+void TestWindowSettings::portChosenByItsNameFirst_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("port");
+    // The list: "<none>", /tmp/nt-a, /tmp/nt-b, then this machine's own ports.
+    QTest::newRow("the name where the position moved") << QByteArray("[Comms]\nPort=1\nPortName=/tmp/nt-b\n") << "/tmp/nt-b";
+    QTest::newRow("a name no longer listed: the position")
+        << QByteArray("[Comms]\nPort=1\nPortName=/tmp/nt-gone\n") << "/tmp/nt-a";
+    QTest::newRow("no name, as older files have it") << QByteArray("[Comms]\nPort=2\n") << "/tmp/nt-b";
+}
+
+void TestWindowSettings::portChosenByItsNameFirst() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, port);
+    qputenv("NERVATERM_PORTS", "/tmp/nt-a:/tmp/nt-b");
+    const auto unset = qScopeGuard([] { qunsetenv("NERVATERM_PORTS"); });
+    auto w = std::make_unique<Windows>(comm::DeviceFactory{}, file);
+    QVERIFY(w->showAndActivate());
+    QCOMPARE(w->term().VaComm1->PortName(), port);
+    QCOMPARE(w->term().cboPort->currentText(), port);
+    w->term().close();
+    const QByteArray written = testsupport::readFile(w->settingsFile());
+    QVERIFY2(written.contains("PortName=" + port.toLocal8Bit() + "\n"), written.constData());
 }
 
 void TestWindowSettings::transferRowsFollowActiveXfer() {
