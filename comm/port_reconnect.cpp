@@ -19,11 +19,15 @@ void PortReconnect::portOpened() {
     openedName_ = port_.PortName();
     const QString stable = stableNameOf(port_.DevicePath());
     reopenName_ = stable.isEmpty() ? openedName_ : stable;
+    // A pseudo-terminal's number is handed to the next program that asks for one: the same
+    // path coming back is most likely someone else's terminal, not the lost device.
+    if (stable.isEmpty() && QFileInfo(devicePathOf(openedName_)).absolutePath() == QLatin1String("/dev/pts"))
+        reopenName_.clear();
 }
 
 void PortReconnect::portLost() {
-    if (!port_.DeviceLost() || port_.PortName() != openedName_ || openedName_.isEmpty())
-        return; // not the port as it was opened
+    if (!port_.DeviceLost() || port_.PortName() != openedName_ || openedName_.isEmpty() || reopenName_.isEmpty())
+        return; // not the port as it was opened, or one that cannot be told from another
     state_ = State::Waiting;
     attempts_ = 0;
     timer_->start();

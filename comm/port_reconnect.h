@@ -7,7 +7,8 @@
 //
 // The device is known by its stable name (port_list.h) where it has one, taken when the
 // port opened: an adapter plugged in again may get another node (ttyUSB1 for ttyUSB0), its
-// stable name stays. A port without one waits for its own path to come back.
+// stable name stays. A port without one waits for its own path to come back, unless it is a
+// pseudo-terminal under /dev/pts: its number goes to whichever program asks next.
 //
 // While Waiting the port keeps its lost device (it still counts as open, takes nothing) and
 // is looked at every kCheckMs: the device must exist again and its owner must allow the

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -78,6 +79,8 @@ private slots:
     void leftAlone_data();
     void leftAlone();
     void waitsUntilItMayReopen();
+    void withoutAStableName_data();
+    void withoutAStableName();
 };
 
 void TestPortReconnect::reopenedOnAnotherNode_data() {
@@ -201,6 +204,32 @@ void TestPortReconnect::waitsUntilItMayReopen() {
     QVERIFY(rig.settled());
     QCOMPARE(rig.reconnect.state(), State::Reopened);
     QVERIFY(bytesFlowBothWays(rig.port, plugged));
+}
+
+void TestPortReconnect::withoutAStableName_data() {
+    QTest::addColumn<bool>("throughALink");
+    // A pseudo-terminal's number goes to the next program that asks for one.
+    QTest::newRow("a pseudo-terminal's own node: not waited for") << false;
+    // A link of the user's (socat's link=) names what it is kept for.
+    QTest::newRow("a link to it outside the folder of stable names: waited for") << true;
+}
+
+void TestPortReconnect::withoutAStableName() {
+    QFETCH(bool, throughALink);
+    ByIdFolder byId; // empty: no stable names
+    QTemporaryDir links;
+    auto board = std::make_unique<PtyPair>();
+    const QString link = links.filePath("board");
+    QVERIFY(QFile::link(board->devicePath(), link));
+    TVaComm port;
+    PortReconnect reconnect{port, [] { return true; }};
+    QObject::connect(&port, &TVaComm::OnError, &reconnect, [&] { reconnect.portLost(); });
+    port.SetPortName(throughALink ? link : board->devicePath());
+    port.Open();
+    reconnect.portOpened();
+    board.reset();
+    QVERIFY(QTest::qWaitFor([&] { return port.DeviceLost(); }, kLongWait));
+    QCOMPARE(reconnect.state(), throughALink ? State::Waiting : State::Idle);
 }
 
 QTEST_GUILESS_MAIN(TestPortReconnect)
