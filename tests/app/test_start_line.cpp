@@ -71,8 +71,13 @@ void TestStartLine::portOpensAtTheChosenRate() {
     QFETCH(bool, listed);
     QFETCH(QString, rate);
     QFETCH(int, ratePosition);
-    PtyPair other, pty; // the stored port is the first listed one, never the chosen one
-    QVERIFY(other.isValid() && pty.isValid());
+    // The stored port is the first listed one, never the chosen one: the list is sorted by
+    // name, so the chosen one is the pair whose name sorts last ("/dev/pts/10" before "/dev/pts/9").
+    PtyPair first, second;
+    QVERIFY(first.isValid() && second.isValid());
+    const bool inOrder = QString::compare(first.devicePath(), second.devicePath(), Qt::CaseInsensitive) < 0;
+    PtyPair &other = inOrder ? first : second;
+    PtyPair &pty = inOrder ? second : first;
     qputenv("NERVATERM_PORTS", (listed ? other.devicePath() + ':' + pty.devicePath() : other.devicePath()).toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("NERVATERM_PORTS"); });
     StartedWindows w({pty.devicePath(), rate});
