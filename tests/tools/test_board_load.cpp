@@ -75,7 +75,9 @@ void TestBoardLoad::imageIntoTheBootLoader() {
     // The converter's report, the progress as plain lines, and the board's reply.
     QVERIFY2(run.out.contains("prog.bin created"), run.out.constData());
     QVERIFY(run.out.contains("sent 40001 of 40001 bytes (100%)\n"));
-    QVERIFY(run.out.contains("\nreceived 40960 bytes, 40001 of them data: fits size class b (up to 90000 bytes)"));
+    // The reply as a line of its own, without the board's prompt character.
+    QVERIFY2(run.out.endsWith("\nreceived 40960 bytes, 40001 of them data: fits size class b (up to 90000 bytes)\n"),
+             run.out.right(200).constData());
 }
 
 void TestBoardLoad::failuresBeforeTheBoard_data() {

@@ -74,7 +74,12 @@ void printReply(ConsoleLoaderHost &host) {
             quiet.restart();
         }
     }
-    const QByteArray reply = host.received().trimmed();
+    // Its lines as lines; its prompt and other control bytes would only upset the terminal.
+    QByteArray reply;
+    for (const char byte : host.received())
+        if (byte == '\n' || byte == '\t' || quint8(byte) >= 0x20)
+            reply += byte;
+    reply = reply.trimmed();
     if (!reply.isEmpty())
         std::printf("%s\n", reply.constData());
 }
