@@ -23,11 +23,12 @@ int main(int argc, char **argv) {
         return options.exitCode;
     }
 
-    comm::readSystemPortRecordsAhead(); // for the port box, while the application starts
-
     // Qt sees the program's name only: every argument has been read above.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // For the port box, while the windows are built. Not before the application object: its
+    // loading of the window system's plugins would then wait on the reading's library loads.
+    comm::readSystemPortRecordsAhead();
     QApplication::setApplicationName(programTitle());
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.

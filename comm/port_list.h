@@ -25,8 +25,8 @@ struct PortRecord {
 QList<PortRecord> systemPortRecords();
 // Starts reading the system's records on a thread of their own, for the program's start: the
 // next systemPortRecords on this thread takes that result instead of reading again. Asking
-// the system takes some milliseconds (udev over every tty device), which the start of the
-// application object hides.
+// the system takes some milliseconds (udev over every tty device), which the building of the
+// windows hides.
 void readSystemPortRecordsAhead();
 
 // One port of the list.
