@@ -13,11 +13,8 @@
 #include "upload_steps.h"
 
 void TfrmTerm::SendBinary1Click() {
-    const QString file = dialogs_.openFileName(this, uploadFileFilter(), dlgOpenFilterIndex, dlgOpenInitialDir);
-    if (file.isEmpty())
-        return;
-    staBar1Panel0->setText(file);
-    SendBinaryFile();
+    if (chooseUploadFile())
+        SendBinaryFile();
 }
 
 void TfrmTerm::ToolButton9Click() { SendBinaryFile(); }

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <cstdio>
 #include <stdexcept>
 
 #include "window/design_font.h"
@@ -22,12 +21,6 @@
 namespace {
 // The engine's own words for a second start, used for the whole load.
 constexpr const char *kTransferInProgress = "Transfer already in progress...";
-
-// The terminal's own standard output, where the converter's report belongs.
-void passOn(const QByteArray &output) {
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    std::fflush(stdout);
-}
 
 // The handshake runs on the main window's port and what it receives, with the dialog's ticks.
 class DialogLoaderHost : public LoaderHost {
@@ -107,7 +100,7 @@ void TfrmLoader::connectHandlers() {
 
 QString TfrmLoader::makeBinaryFile() {
     const ConversionOutcome outcome = convertHexFile(
-        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, passOn);
+        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, passOnToStandardOutput);
     switch (outcome.kind) {
     case ConversionOutcome::Kind::Image:
         return outcome.text;

@@ -190,6 +190,10 @@ private:
     // A check item whose mark only its handler changes.
     void connectCheckItem(QAction *item, void (TfrmTerm::*handler)());
     void applyStopBits();
+    // The open-file dialog of both uploads; the file chosen becomes the status bar's file.
+    bool chooseUploadFile();
+    // The ports the port box lists now, in its order.
+    QList<comm::PortEntry> listedPorts() const;
     // Where the text transfer and loader dialogs open: half the window's width in, a quarter down.
     void placeBeside(QWidget *dialog) const;
     void setOuterBounds(const QRect &bounds);

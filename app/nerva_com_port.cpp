@@ -38,14 +38,18 @@ QString TfrmTerm::portNumberOf(int position) const {
     return name == kNoPort ? QString() : name;
 }
 
+QList<comm::PortEntry> TfrmTerm::listedPorts() const {
+    return comm::sortedByName(comm::systemPortEntries(portRecords_()));
+}
+
 void TfrmTerm::RefreshPorts1Click() {
     // "<none>" stays first whatever the sort says; a device path would sort before it.
-    fillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
+    fillPortBox(cboPort, listedPorts());
 }
 
 void TfrmTerm::setPortRecords(std::function<QList<comm::PortRecord>()> records) {
     portRecords_ = std::move(records);
-    refillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
+    refillPortBox(cboPort, listedPorts());
 }
 
 void TfrmTerm::connectPortWatch() {
@@ -70,7 +74,7 @@ void TfrmTerm::followPortList() {
         portListRetry_->start();
         return;
     }
-    refillPortBox(cboPort, comm::sortedByName(comm::systemPortEntries(portRecords_())));
+    refillPortBox(cboPort, listedPorts());
 }
 
 void TfrmTerm::spdConnectClick() {

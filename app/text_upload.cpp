@@ -37,12 +37,19 @@ FileTypeCommand commandFrom(const TfrmTransfer &options, const QString &file) {
 }
 } // namespace
 
-void TfrmTerm::SendText1Click() {
-    const QString file = dialogs_.openFileName(this, uploadFileFilter(), dlgOpenFilterIndex, dlgOpenInitialDir);
+bool TfrmTerm::chooseUploadFile() {
+    const QString file = dialogs_.openFileName(
+        this, QStringLiteral("All Files|*.*|BASIC|*.bas|Hex Files|*.hex|Forth Files|*.fth"), dlgOpenFilterIndex,
+        dlgOpenInitialDir);
     if (file.isEmpty())
-        return;
+        return false;
     staBar1Panel0->setText(file);
-    SendTextFile();
+    return true;
+}
+
+void TfrmTerm::SendText1Click() {
+    if (chooseUploadFile())
+        SendTextFile();
 }
 
 void TfrmTerm::ResendText1Click() {

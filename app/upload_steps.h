@@ -1,7 +1,6 @@
 #pragma once
 // What the text and binary uploads share.
 
-#include <QString>
 #include <functional>
 #include <utility>
 
@@ -16,8 +15,3 @@ public:
 private:
     std::function<void()> end_;
 };
-
-// The open-file dialog's filter for both uploads.
-inline QString uploadFileFilter() {
-    return QStringLiteral("All Files|*.*|BASIC|*.bas|Hex Files|*.hex|Forth Files|*.fth");
-}

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "image_file_name.h"
 
@@ -17,6 +18,11 @@ QString findConverter(const QString &programFolder) {
         return beside;
     const QString onPath = QStandardPaths::findExecutable(kConverterName);
     return onPath.isEmpty() ? beside : onPath;
+}
+
+void passOnToStandardOutput(const QByteArray &output) {
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    std::fflush(stdout);
 }
 
 bool runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,

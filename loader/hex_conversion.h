@@ -21,6 +21,9 @@ QString findConverter(const QString &programFolder);
 bool runAndWait(const QString &program, const QStringList &arguments, const QByteArray &closingLine,
                 const std::function<void(const QByteArray &)> &passOn, ProgramEnd &end);
 
+// The program's own standard output, where the converter's report belongs, written as it comes.
+void passOnToStandardOutput(const QByteArray &output);
+
 struct HexConversion {
     QString converter;
     QString hexFile;

@@ -32,8 +32,7 @@ void complain(const QString &text) { std::fprintf(stderr, "board-load: %s\n", qP
 // The converter's report goes to standard output as it comes; its last line has no line end.
 bool reportEndsItsLine = true;
 void passOn(const QByteArray &output) {
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    std::fflush(stdout);
+    passOnToStandardOutput(output);
     if (!output.isEmpty())
         reportEndsItsLine = output.endsWith('\n');
 }
