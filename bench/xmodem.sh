@@ -2,7 +2,9 @@
 # XModem throughput over pseudo-terminals, 8 MiB in each mode: our sender (xmodem-cli) to
 # lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
 # stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
-# reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0).
+# reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0). Beside them runs
+# xmodem-floor, the least an end can do (a blocking read for every answer and nothing else):
+# how near a figure is to it tells what is left to gain on our side of the wiring.
 #   [BUILD=folder] [BEFORE=folder] bench/xmodem.sh [MIB] [RUNS]
 # Each figure is the median of RUNS runs (3). With BEFORE, the xmodem-cli of that build folder
 # (an earlier version, configured there) runs beside ours in every run and gets rows of its
@@ -17,14 +19,16 @@
 # "Transfer ended." line.
 # rx waits for a second of silence after EOT before it ACKs; that second is in every figure
 # with rx as the receiver. Our receiver does not wait so, so its figure is compared with sx to
-# rx less rx's fixed cost: a one-block transfer from sx to rx, measured in the same run.
+# rx less rx's fixed cost: a one-block transfer from sx to rx, measured in the same run. As
+# that second is in both send figures too, the send ratio is also shown with it taken off both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mib=${1:-8}
 runs=${2:-3}
 . bench/build_folder.sh
-build_targets xmodem-cli
+build_targets xmodem-cli xmodem-floor
 cli=$(cd "$build" && pwd)/bin/xmodem-cli
+floor=$(cd "$build" && pwd)/bin/xmodem-floor
 declare -A clis=([ours]=$cli)
 if [ -n "${BEFORE:-}" ]; then
   build=$BEFORE build_targets xmodem-cli
@@ -109,6 +113,12 @@ for _ in $(seq "$runs"); do
       record "$mode,$who,from_sx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "$c receive --port $work/b --protocol $mode out.bin" sender)"
       check out.bin
     done
+    # The yardstick: the least an end can do on this wiring (bench/xmodem_floor.cpp).
+    floor_size=""; [ "$mode" = xmodem ] || floor_size=1k
+    record "$mode,floor,to_rx" "$(run "$floor send $work/a in.bin $floor_size" "lrzsz_on b 'rx $rxopt out.bin'" sender)"
+    check out.bin
+    record "$mode,floor,from_sx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "$floor receive $work/b out.bin" sender)"
+    check out.bin
     record "$mode,sx_to_rx" "$(run "lrzsz_on a 'sx $sxopt in.bin'" "lrzsz_on b 'rx $rxopt out.bin'" receiver)"
     check out.bin
     record "$mode,rx_fixed" "$(run "lrzsz_on a 'sx $sxopt one.bin'" "lrzsz_on b 'rx $rxopt one-out.bin'" receiver)"
@@ -125,18 +135,23 @@ done
 declare -A med
 for key in "${!ns[@]}"; do med[$key]=$(median "$key"); done
 
-printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs (ratio = ours / lrzsz sx to rx;\n' "$mib" "$runs"
-printf 'for sx to ours, sx to rx less rx fixed cost)\n'
-printf '%-15s %14s %14s %14s %14s %8s %8s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fixed, s" ratio ratio
+printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs. Ratios are lrzsz sx to rx\n' "$mib" "$runs"
+printf 'over ours: send against ours to rx, and again with rx fixed cost taken off both; receive\n'
+printf 'against sx to ours, with rx fixed cost taken off sx to rx. "floor" is the least an end can\n'
+printf 'do on this wiring: a blocking read for every answer and nothing else.\n'
+printf '%-15s %11s %11s %11s %7s %7s %7s %7s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fix s" send "send-fix" receive
 for mode in xmodem 1k; do
-  net=$(less "${med[$mode,sx_to_rx]}" "${med[$mode,rx_fixed]}")
-  for who in ours before; do
-    [ -n "${clis[$who]:-}" ] || continue
+  fixed=${med[$mode,rx_fixed]}
+  net=$(less "${med[$mode,sx_to_rx]}" "$fixed")
+  for who in ours before floor; do
+    [ -n "${med[$mode,$who,to_rx]:-}" ] || continue
     label=$mode; [ "$who" = ours ] || label="$mode ($who)"
-    printf '%-15s %14s %14s %14s %14s %8s %8s\n' "$label" "$(mbps "${med[$mode,$who,to_rx]}")" \
+    printf '%-15s %11s %11s %11s %7s %7s %7s %7s\n' "$label" "$(mbps "${med[$mode,$who,to_rx]}")" \
       "$(mbps "${med[$mode,$who,from_sx]}")" "$(mbps "${med[$mode,sx_to_rx]}")" \
-      "$(awk -v ns="${med[$mode,rx_fixed]}" 'BEGIN { printf "%.2f", ns / 1e9 }')" \
-      "$(ratio "${med[$mode,$who,to_rx]}" "${med[$mode,sx_to_rx]}")" "$(ratio "${med[$mode,$who,from_sx]}" "$net")"
+      "$(awk -v ns="$fixed" 'BEGIN { printf "%.2f", ns / 1e9 }')" \
+      "$(ratio "${med[$mode,$who,to_rx]}" "${med[$mode,sx_to_rx]}")" \
+      "$(ratio "$(less "${med[$mode,$who,to_rx]}" "$fixed")" "$net")" \
+      "$(ratio "${med[$mode,$who,from_sx]}" "$net")"
   done
 done
 printf '%-15s %14s %14s %14s %8s\n' g "ours to ours" "" "sx -k to rx -c" ratio

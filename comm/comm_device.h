@@ -50,6 +50,13 @@ public:
     // many it took (0 when none, also on an error, which the I/O thread then meets itself).
     // None when the device offers none.
     virtual std::function<qint64(const char *data, qint64 size)> anyThreadWriter() { return {}; }
+    // Looks at the driver once, without waiting, and takes in what has arrived there, for
+    // `read` (the listener is not told: this is called from its own deviceReadyRead). Idle
+    // when nothing has;
+    // Stop when the device cannot be watched so, or has hung up, which the usual read
+    // notification then reports.
+    enum class InputCheck { Idle, Taken, Stop };
+    virtual InputCheck takeArrivedInput() { return InputCheck::Stop; }
     // Takes what the device has received so far, at most `maxSize` bytes.
     virtual qint64 read(char *data, qint64 maxSize) = 0;
     // Hands bytes to the device, which sends them in the background.

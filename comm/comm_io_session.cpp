@@ -6,6 +6,11 @@ namespace {
 // What the device is given at a time; the output queue stays the one that fills, so its
 // capacity and its time-out are what writers see.
 constexpr qint64 kDeviceWriteChunk = 65536;
+// How long the driver is watched for more after a batch, and at most in one go.
+constexpr std::chrono::microseconds kWatchQuiet{300};
+constexpr std::chrono::microseconds kWatchTotal{2000};
+// A line is fast while its batches come at most this far apart.
+constexpr std::chrono::microseconds kFastLineGap{1000};
 } // namespace
 
 CommIoSession::CommIoSession(DeviceFactory makeDevice, InputBuffer &input, OutputQueue &output,
@@ -132,6 +137,43 @@ void CommIoSession::pumpReads() {
         if (input_.append(readChunk_.data(), n))
             notifyUi_();
     }
+}
+
+void CommIoSession::deviceReadyRead() {
+    pumpReads();
+    if (watching_)
+        return;
+    // Only a line whose batches follow each other closely is watched: on a slower one (a
+    // real serial line, whose adapter hands on bytes every millisecond or so) the watch would
+    // find nothing and only burn time.
+    const Clock::time_point now = Clock::now();
+    const bool fastLine = now - lastBatch_ < kFastLineGap;
+    lastBatch_ = now;
+    if (fastLine && direct_.active())
+        watchForAnswer();
+}
+
+// While a component takes the batches on any thread (an XModem transfer), the next batch is
+// mostly the peer's answer to what the component has just sent, a round trip away. Watching
+// the driver for it spares this thread the wake-up from its event loop, a good part of a fast
+// line's round trip. The watch is bounded, so queued calls still get their turn.
+void CommIoSession::watchForAnswer() {
+    watching_ = true;
+    const Clock::time_point end = Clock::now() + kWatchTotal;
+    while (device_ && !failed_ && direct_.active()) {
+        const Clock::time_point now = Clock::now();
+        // Bytes for the device are the event loop's to hand over.
+        if (now - lastBatch_ >= kWatchQuiet || now >= end || output_.size() > 0 || device_->bytesToWrite() > 0)
+            break;
+        const CommDevice::InputCheck check = device_->takeArrivedInput();
+        if (check == CommDevice::InputCheck::Stop)
+            break;
+        if (check == CommDevice::InputCheck::Taken) {
+            pumpReads();
+            lastBatch_ = Clock::now();
+        }
+    }
+    watching_ = false;
 }
 
 void CommIoSession::pumpWrites() {

@@ -11,6 +11,7 @@
 // locks are invisible to ThreadSanitizer, ours are not, so the checker sees every hand-over.
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -53,7 +54,8 @@ public:
 private:
     Q_INVOKABLE void runPendingCall();
     Q_INVOKABLE void releaseFailedDevice();
-    void deviceReadyRead() override { pumpReads(); }
+    void deviceReadyRead() override;
+    void watchForAnswer();
     void deviceBytesWritten() override { pumpWrites(); }
     void deviceFailed(int error) override;
     void setDirectReader(std::function<int(bool &)> reader);
@@ -66,6 +68,9 @@ private:
     const std::function<void()> notifyUi_;
     std::vector<char> readChunk_;
     bool failed_ = false;
+    using Clock = std::chrono::steady_clock;
+    bool watching_ = false;         // in watchForAnswer
+    Clock::time_point lastBatch_{}; // when the last batch came, for telling a fast line
 
     std::mutex directMutex_; // guards the direct reader against the device's release
     std::function<int(bool &)> directCts_;

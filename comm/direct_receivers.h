@@ -21,6 +21,9 @@ public:
     // the usual way.
     bool deliver(const char *data, qsizetype size);
 
+    // Any thread: whether batches go to components now.
+    bool active();
+
     // Replaces the set: `direct` false means some attached component takes data on the
     // user-interface thread only. Waits for a delivery in progress.
     void set(bool direct, const QList<TVaCommComponent *> &active);

@@ -118,6 +118,23 @@ std::function<qint64(const char *data, qint64 size)> SerialPortDevice::anyThread
     };
 }
 
+CommDevice::InputCheck SerialPortDevice::takeArrivedInput() {
+    pollfd state{int(port_->handle()), POLLIN, 0};
+    if (::poll(&state, 1, 0) <= 0)
+        return InputCheck::Idle;
+    if (state.revents != POLLIN)
+        return InputCheck::Stop;
+    // The driver has bytes: QSerialPort's own wait reads them into its buffer, as its read
+    // notifier would have on the next turn of the event loop.
+    if (port_->waitForReadyRead(0))
+        return InputCheck::Taken;
+    // A read that failed has been reported already; the wait's own time-out is no error of
+    // the port's.
+    if (port_->error() == QSerialPort::TimeoutError)
+        port_->clearError();
+    return InputCheck::Stop;
+}
+
 qint64 SerialPortDevice::read(char *data, qint64 maxSize) {
     return port_->read(data, maxSize);
 }

@@ -38,6 +38,7 @@ public:
     int readCts(bool &on) override;
     std::function<int(bool &on)> anyThreadCtsReader() override;
     std::function<qint64(const char *data, qint64 size)> anyThreadWriter() override;
+    InputCheck takeArrivedInput() override;
     qint64 read(char *data, qint64 maxSize) override;
     void write(const char *data, qint64 size) override;
     qint64 bytesToWrite() const override;
