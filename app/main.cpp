@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "nerva_com.h"
+#include "painted_style.h"
 #include "port_list.h"
 #include "program_options.h"
 #include "program_windows.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
     // loading of the window system's plugins would then wait on the reading's library loads.
     comm::readSystemPortRecordsAhead();
     QApplication::setApplicationName(programTitle());
+    QApplication::setStyle(new PaintedStyle);
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -102,14 +102,23 @@ void textLines(QPainter &p, const QRectF &r) {
         p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
+// A digit 0 or 1 in a cell of 2.5 x 3.5 at `topLeft`, drawn with strokes: a font would be
+// loaded for these two glyphs alone, and at this size strokes are the sharper.
+void bit(QPainter &p, QPointF topLeft, bool one) {
+    if (one)
+        p.drawLine(topLeft + QPointF(1.25, 0), topLeft + QPointF(1.25, 3.5));
+    else
+        p.drawEllipse(QRectF(topLeft, QSizeF(2.5, 3.5)));
+}
+
 void binaryMarks(QPainter &p, const QRectF &r) {
-    QFont f(QStringLiteral("Sans"));
-    f.setPixelSize(5);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(kInk);
-    p.drawText(r.adjusted(1, 1, -1, -5), Qt::AlignCenter, QStringLiteral("01"));
-    p.drawText(r.adjusted(1, 5, -1, -1), Qt::AlignCenter, QStringLiteral("10"));
+    p.setPen(QPen(kInk, 0.9));
+    p.setBrush(Qt::NoBrush);
+    const qreal left = r.center().x() - 3;
+    for (const auto &[top, first] : {std::pair{r.top() + 1.5, false}, std::pair{r.top() + 6.5, true}}) {
+        bit(p, QPointF(left, top), first);
+        bit(p, QPointF(left + 3.5, top), !first);
+    }
 }
 
 void chip(QPainter &p, const QRectF &r) {
@@ -241,6 +250,20 @@ QIcon programIcon() {
         p.setPen(QPen(kInk, 1));
         p.setBrush(kChip);
         p.drawRect(QRectF(5, 13, 6, 2));
+    });
+}
+
+QIcon overflowArrow(Qt::Orientation bar) {
+    return iconOf([bar](QPainter &p) {
+        if (bar == Qt::Vertical) {
+            p.translate(16, 0);
+            p.rotate(90);
+        }
+        p.setPen(QPen(kInk, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const qreal x : {4.5, 9.0}) {
+            p.drawLine(QPointF(x, 4.5), QPointF(x + 3, 8));
+            p.drawLine(QPointF(x + 3, 8), QPointF(x, 11.5));
+        }
     });
 }
 

@@ -22,5 +22,8 @@ QIcon toolIcon(ToolPicture picture);
 // The program's own picture: a small terminal screen with a prompt.
 QIcon programIcon();
 
+// The double chevron of a bar's overflow button, pointing along the bar.
+QIcon overflowArrow(Qt::Orientation bar);
+
 // Up (port closed), disabled, pressed, and down (port asked open).
 QIcon connectGlyph();
