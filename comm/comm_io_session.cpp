@@ -163,7 +163,8 @@ void CommIoSession::watchForAnswer() {
     while (device_ && !failed_ && direct_.active()) {
         const Clock::time_point now = Clock::now();
         // Bytes for the device are the event loop's to hand over.
-        if (now - lastBatch_ >= kWatchQuiet || now >= end || output_.size() > 0 || device_->bytesToWrite() > 0)
+        if (now - lastBatch_ >= kWatchQuiet || now >= end || writesQueued_.load(std::memory_order_relaxed) ||
+            device_->bytesToWrite() > 0)
             break;
         const CommDevice::InputCheck check = device_->takeArrivedInput();
         if (check == CommDevice::InputCheck::Stop)
@@ -176,7 +177,13 @@ void CommIoSession::watchForAnswer() {
     watching_ = false;
 }
 
+void CommIoSession::writesQueued() {
+    writesQueued_.store(true, std::memory_order_relaxed);
+    QMetaObject::invokeMethod(this, "pumpWrites", Qt::QueuedConnection);
+}
+
 void CommIoSession::pumpWrites() {
+    writesQueued_.store(false, std::memory_order_relaxed);
     if (!device_ || failed_)
         return;
     for (qint64 pending = device_->bytesToWrite(); pending < kDeviceWriteChunk; pending = device_->bytesToWrite()) {

@@ -11,6 +11,7 @@
 // locks are invisible to ThreadSanitizer, ours are not, so the checker sees every hand-over.
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,6 +51,8 @@ public:
 
     Q_INVOKABLE void pumpReads();
     Q_INVOKABLE void pumpWrites();
+    // Any thread: bytes landed in the idle output queue; the pump runs on the I/O thread.
+    void writesQueued();
 
 private:
     Q_INVOKABLE void runPendingCall();
@@ -70,6 +73,7 @@ private:
     bool failed_ = false;
     using Clock = std::chrono::steady_clock;
     bool watching_ = false;         // in watchForAnswer
+    std::atomic<bool> writesQueued_{false}; // a pump of the output queue is due
     Clock::time_point lastBatch_{}; // when the last batch came, for telling a fast line
 
     std::mutex directMutex_; // guards the direct reader against the device's release

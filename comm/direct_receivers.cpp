@@ -15,15 +15,11 @@ bool DirectReceivers::deliver(const char *data, qsizetype size) {
     return true;
 }
 
-bool DirectReceivers::active() {
-    std::lock_guard lock(mutex_);
-    return direct_ && !active_.isEmpty();
-}
-
 void DirectReceivers::set(bool direct, const QList<TVaCommComponent *> &active) {
     std::lock_guard lock(mutex_);
     direct_ = direct;
     active_ = active;
+    activeNow_.store(direct && !active.isEmpty(), std::memory_order_relaxed);
 }
 
 } // namespace comm

@@ -9,6 +9,7 @@
 // batch overtakes one already waiting for the user-interface thread.
 
 #include <QList>
+#include <atomic>
 #include <mutex>
 
 class TVaCommComponent;
@@ -21,8 +22,9 @@ public:
     // the usual way.
     bool deliver(const char *data, qsizetype size);
 
-    // Any thread: whether batches go to components now.
-    bool active();
+    // Any thread: whether batches go to components now (without the lock: it is asked
+    // again and again while the I/O thread watches the line).
+    bool active() const { return activeNow_.load(std::memory_order_relaxed); }
 
     // Replaces the set: `direct` false means some attached component takes data on the
     // user-interface thread only. Waits for a delivery in progress.
@@ -32,6 +34,7 @@ private:
     std::mutex mutex_;
     bool direct_ = false;
     QList<TVaCommComponent *> active_;
+    std::atomic<bool> activeNow_{false};
 };
 
 } // namespace comm

@@ -61,7 +61,7 @@ void TVaComm::Open() {
     if (status.outcome != OpenStatus::Opened)
         throw openFailure(status, path);
     comm::CommIoSession *session = session_.get();
-    output_->open([session] { QMetaObject::invokeMethod(session, "pumpWrites", Qt::QueuedConnection); });
+    output_->open([session] { session->writesQueued(); });
     open_ = true;
 }
 
