@@ -12,36 +12,43 @@ const char *const kDesignedGeometry = "designedGeometry";
 // A pushed control keeps at most this much of the gap the design left before it.
 constexpr int kRowGap = 6;
 
-QRect designedGeometry(const QWidget *control) { return control->property(kDesignedGeometry).toRect(); }
-
 bool onOneRow(const QRect &a, const QRect &b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
 
-QList<QWidget *> placedControls(const QWidget *parent) {
-    QList<QWidget *> placed;
-    for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->property(kDesignedGeometry).isValid())
-            placed.append(child);
+struct PlacedControl {
+    QWidget *control;
+    QRect designed;
+};
+
+// The designed place is read once per control: settling a window's rows after each of its
+// controls would otherwise look it up by name some ten thousand times.
+QList<PlacedControl> placedControls(const QWidget *parent) {
+    QList<PlacedControl> placed;
+    for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QVariant designed = child->property(kDesignedGeometry);
+        if (designed.isValid())
+            placed.append({child, designed.toRect()});
+    }
     return placed;
 }
 
 // From left to right: each control at its designed left, or further right where a control before
 // it on its row has grown into it.
 void settleRows(const QWidget *parent) {
-    QList<QWidget *> placed = placedControls(parent);
-    std::stable_sort(placed.begin(), placed.end(), [](const QWidget *a, const QWidget *b) {
-        return designedGeometry(a).left() < designedGeometry(b).left();
+    QList<PlacedControl> placed = placedControls(parent);
+    std::stable_sort(placed.begin(), placed.end(), [](const PlacedControl &a, const PlacedControl &b) {
+        return a.designed.left() < b.designed.left();
     });
     for (qsizetype i = 0; i < placed.size(); ++i) {
-        const QRect designed = designedGeometry(placed.at(i));
+        const QRect &designed = placed.at(i).designed;
         int left = designed.left();
         for (qsizetype j = 0; j < i; ++j) {
-            const QRect before = designedGeometry(placed.at(j));
+            const QRect &before = placed.at(j).designed;
             if (before.left() == designed.left() || !onOneRow(before, designed))
                 continue;
             const int gap = std::clamp(designed.left() - before.right() - 1, 0, kRowGap);
-            left = std::max(left, placed.at(j)->geometry().right() + 1 + gap);
+            left = std::max(left, placed.at(j).control->geometry().right() + 1 + gap);
         }
-        placed.at(i)->move(left, designed.top());
+        placed.at(i).control->move(left, designed.top());
     }
 }
 
@@ -88,7 +95,7 @@ void setLabelText(QLabel *label, const QString &text) {
 
 int placedRight(const QWidget *parent) {
     int right = 0;
-    for (const QWidget *control : placedControls(parent))
-        right = std::max(right, control->geometry().right() + 1);
+    for (const PlacedControl &placed : placedControls(parent))
+        right = std::max(right, placed.control->geometry().right() + 1);
     return right;
 }
