@@ -1,11 +1,16 @@
 // The painted pictures: drawn at the size and scale asked for, greyed by the style where a
-// mode has no picture of its own, and the connect glyph's own picture for each of its states.
+// mode has no picture of its own, the connect glyph's own picture for each of its states, and
+// the style that paints the menu bar's overflow arrow instead of reading it from a file.
 
 #include <QApplication>
 #include <QIcon>
+#include <QFile>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 
+#include "painted_style.h"
 #include "tool_icons.h"
 
 namespace {
@@ -18,6 +23,12 @@ int inkOf(const QPixmap &pixmap) {
             ink += qAlpha(image.pixel(x, y)) != 0;
     return ink;
 }
+
+// Whether any image-format plugin (JPEG, GIF, ICO...) is loaded into this process.
+bool imagePluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
 } // namespace
 
 class TestToolIcons : public QObject {
@@ -27,6 +38,8 @@ private slots:
     void drawnAtTheSizeAsked();
     void disabledIsGreyedWithoutAPictureOfItsOwn();
     void connectGlyphHasAPictureForEachState();
+    // Last: it sets the application's style.
+    void menuBarMadeWithoutImagePlugins();
 };
 
 void TestToolIcons::drawnAtTheSizeAsked_data() {
@@ -72,6 +85,20 @@ void TestToolIcons::connectGlyphHasAPictureForEachState() {
         QVERIFY(!pictures.contains(picture));
         pictures.append(picture);
     }
+}
+
+void TestToolIcons::menuBarMadeWithoutImagePlugins() {
+    QVERIFY(!imagePluginLoaded());
+    QApplication::setStyle(new PaintedStyle);
+    for (const auto picture : {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+        QVERIFY(inkOf(QApplication::style()->standardIcon(picture).pixmap(16)) > 10);
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!imagePluginLoaded());
+    // What the style passes on still comes from the platform's style.
+    QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).isNull());
 }
 
 QTEST_MAIN(TestToolIcons)
