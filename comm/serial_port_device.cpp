@@ -119,11 +119,14 @@ std::function<qint64(const char *data, qint64 size)> SerialPortDevice::anyThread
 }
 
 CommDevice::InputCheck SerialPortDevice::takeArrivedInput() {
-    pollfd state{int(port_->handle()), POLLIN, 0};
-    if (::poll(&state, 1, 0) <= 0)
-        return InputCheck::Idle;
-    if (state.revents != POLLIN)
+    // The count of bytes waiting, not poll: a terminal's poll also waits for the driver's
+    // pending hand-over work, whose lock it then shares with the hand-over of what this side
+    // has just written.
+    int waiting = 0;
+    if (::ioctl(int(port_->handle()), FIONREAD, &waiting) != 0)
         return InputCheck::Stop;
+    if (waiting == 0)
+        return InputCheck::Idle;
     // The driver has bytes: QSerialPort's own wait reads them into its buffer, as its read
     // notifier would have on the next turn of the event loop.
     if (port_->waitForReadyRead(0))
