@@ -52,9 +52,8 @@ public:
     virtual std::function<qint64(const char *data, qint64 size)> anyThreadWriter() { return {}; }
     // Looks at the driver once, without waiting, and takes in what has arrived there, for
     // `read` (the listener is not told: this is called from its own deviceReadyRead). Idle
-    // when nothing has;
-    // Stop when the device cannot be watched so, or has hung up, which the usual read
-    // notification then reports.
+    // when nothing has arrived; Stop when the device cannot be watched so or has hung up,
+    // which the usual read notification then reports.
     enum class InputCheck { Idle, Taken, Stop };
     virtual InputCheck takeArrivedInput() { return InputCheck::Stop; }
     // Takes what the device has received so far, at most `maxSize` bytes.

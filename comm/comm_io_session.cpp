@@ -141,7 +141,7 @@ void CommIoSession::pumpReads() {
 
 void CommIoSession::deviceReadyRead() {
     pumpReads();
-    if (watching_)
+    if (watching_ || !direct_.active())
         return;
     // Only a line whose batches follow each other closely is watched: on a slower one (a
     // real serial line, whose adapter hands on bytes every millisecond or so) the watch would
@@ -149,7 +149,7 @@ void CommIoSession::deviceReadyRead() {
     const Clock::time_point now = Clock::now();
     const bool fastLine = now - lastBatch_ < kFastLineGap;
     lastBatch_ = now;
-    if (fastLine && direct_.active())
+    if (fastLine)
         watchForAnswer();
 }
 

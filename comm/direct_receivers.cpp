@@ -8,7 +8,7 @@ bool DirectReceivers::deliver(const char *data, qsizetype size) {
     std::lock_guard lock(mutex_);
     // With none active the batch waits at the port as before: one that becomes active in the
     // same turn of the user-interface thread (a transfer's start) still gets it.
-    if (!direct_ || active_.isEmpty())
+    if (!active())
         return false;
     for (TVaCommComponent *component : std::as_const(active_))
         component->ReceiveData(data, int(size));
@@ -17,7 +17,6 @@ bool DirectReceivers::deliver(const char *data, qsizetype size) {
 
 void DirectReceivers::set(bool direct, const QList<TVaCommComponent *> &active) {
     std::lock_guard lock(mutex_);
-    direct_ = direct;
     active_ = active;
     activeNow_.store(direct && !active.isEmpty(), std::memory_order_relaxed);
 }

@@ -32,9 +32,8 @@ public:
 
 private:
     std::mutex mutex_;
-    bool direct_ = false;
     QList<TVaCommComponent *> active_;
-    std::atomic<bool> activeNow_{false};
+    std::atomic<bool> activeNow_{false}; // direct, and some component active; set under the lock
 };
 
 } // namespace comm
