@@ -7,6 +7,7 @@
 #include "comm_io_session.h"
 #include "direct_receivers.h"
 #include "input_buffer.h"
+#include "open_refusal.h"
 #include "output_queue.h"
 #include "port_list.h"
 #include "va_comm_component.h"
@@ -86,8 +87,7 @@ CommError TVaComm::openFailure(const OpenStatus &status, const QString &path) {
     case OpenStatus::NotFound:
         return CommError(QString::asprintf("Specified device not found (%s).", where.constData()));
     case OpenStatus::Refused:
-        return CommError(QString::asprintf("Can't open specified device %s (Error %d, %s)", where.constData(),
-                                           status.error, qPrintable(qt_error_string(status.error))));
+        return CommError(comm::openRefusalText(path, status.error));
     default:
         return CommError::withSystemError("Error writing dcb (%d), %s", status.error);
     }

@@ -75,8 +75,9 @@ public:
 
     // Opens the device with every line setting applied, DTR cleared and RTS set. Throws
     // "Can't perform this operation while port is open", "Specified device not found (%s).",
-    // "Can't open specified device %s (Error %d, %s)" or "Error writing dcb (%d), %s"; after
-    // a failure the device is closed again.
+    // "Can't open specified device %s (Error %d, %s)" with what stands in the way when it is
+    // known (open_refusal.h) or "Error writing dcb (%d), %s"; after a failure the device is
+    // closed again.
     void Open();
     // Stops reception and output, discards queued output, releases the device and pauses
     // 300 ms. Nothing when closed.
