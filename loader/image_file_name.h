@@ -11,3 +11,6 @@ QString imageFileNameFor(const QString &hexFile);
 // The boot loader's size class letter for an image of `size` bytes: "a" up to 30000, "b" up to
 // 90000, "c" up to 220000, "d" above.
 char sizeClassLetter(qint64 size);
+
+// The largest flash window in KiB: the converter's largest image, the top of class "d".
+constexpr int kLargestFlashK = 512;

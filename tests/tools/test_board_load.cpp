@@ -1,11 +1,19 @@
 // board-load end to end: an image into the virtual board's boot loader that equals the
-// converter's own output, and the exit status of each way a load fails.
+// converter's own output, and the exit status of each way a load fails, with its lines whole
+// where standard output and error go to one place, and a port that cannot be opened told
+// apart by what stands in the way.
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "hex_file_writer.h"
+#include "port_holder.h"
 #include "pty_pair.h"
 #include "test_files.h"
 #include "virtual_board.h"
@@ -19,9 +27,16 @@ struct Run {
     QByteArray out, err;
 };
 
-Run boardLoad(const QStringList &arguments) {
+// The real program; as the user nobody, without the groups of root, when `asUser`.
+Run boardLoad(const QStringList &arguments, bool asUser = false,
+              QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
     QProcess process;
-    process.start(testsupport::binPath("board-load"), arguments);
+    process.setProcessChannelMode(channels);
+    const QString program = testsupport::binPath("board-load");
+    if (asUser)
+        process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program} + arguments);
+    else
+        process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -42,6 +57,9 @@ private slots:
     void imageIntoTheBootLoader();
     void failuresBeforeTheBoard_data();
     void failuresBeforeTheBoard();
+    void eachLineOnItsOwn();
+    void portRefusalsSayWhy_data();
+    void portRefusalsSayWhy();
     void noAnswerFromTheBootLoader();
     void deviceGoneDuringTheTransfer();
 
@@ -98,6 +116,12 @@ void TestBoardLoad::failuresBeforeTheBoard_data() {
     QTest::newRow("nothing inside the flash window") << QStringList{"--address", "1d100000", "--port", "PORT", "HEX"}
                                                      << 3 << QByteArray("No data inside the flash window");
     QTest::newRow("port that cannot be opened") << QStringList{"--port", "/dev/no-such-port", "HEX"} << 4 << QByteArray();
+    // The converter would take any of them and place what lies at the start address.
+    const QByteArray sizes("--size is the flash window in KiB, from 1 to 512");
+    QTest::newRow("size 0") << QStringList{"--size", "0", "--port", "PORT", "HEX"} << 2 << sizes;
+    QTest::newRow("size above the largest class") << QStringList{"--size", "513", "--port", "PORT", "HEX"} << 2 << sizes;
+    QTest::newRow("negative size") << QStringList{"--size", "-4", "--port", "PORT", "HEX"} << 2 << sizes;
+    QTest::newRow("size not a number") << QStringList{"--size", "big", "--port", "PORT", "HEX"} << 2 << sizes;
 }
 
 void TestBoardLoad::failuresBeforeTheBoard() {
@@ -116,6 +140,74 @@ void TestBoardLoad::failuresBeforeTheBoard() {
     else
         QVERIFY(run.err.startsWith("board-load: "));
     QCOMPARE(line.readUntilQuiet(50), QByteArray()); // nothing reached the board
+}
+
+void TestBoardLoad::eachLineOnItsOwn() {
+    // The converter's report ends without a line end; the complaint after it is a line of its own.
+    const Run run = boardLoad({"--port", "/dev/no-such-port", hexFile(100)}, false, QProcess::MergedChannels);
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY2(run.out.contains("\nSize 64 (100)\nboard-load: Specified device not found (/dev/no-such-port).\n"),
+             run.out.constData());
+    QVERIFY2(run.out.endsWith(").\n"), run.out.constData()); // no line end left over for the end
+}
+
+void TestBoardLoad::portRefusalsSayWhy_data() {
+    QTest::addColumn<QString>("holding"); // "lock": another QSerialPort program; "exclusive": TIOCEXCL; "": none
+    QTest::addColumn<bool>("asUser");
+    QTest::addColumn<QString>("mode");    // the device's mode and group, as chmod and chgrp take them
+    QTest::addColumn<QString>("said");    // %1 for the device, %2 for the holder's process
+    QTest::newRow("in use by another program")
+        << "lock" << false << "620:tty"
+        << "Can't open specified device %1 (Error 16, Device or resource busy): in use by another program "
+           "(xmodem-cli, process %2)";
+    QTest::newRow("in use by another program, for a user")
+        << "lock" << true << "666:tty"
+        << "Can't open specified device %1 (Error 16, Device or resource busy): in use by another program "
+           "(xmodem-cli, process %2)";
+    QTest::newRow("held exclusively, for a user")
+        << "exclusive" << true << "666:tty"
+        << "Can't open specified device %1 (Error 16, Device or resource busy): in use by another program";
+    QTest::newRow("a user outside the device's group")
+        << "" << true << "660:dialout"
+        << "Can't open specified device %1 (Error 13, Permission denied): only members of the group dialout may "
+           "open it: add the user to it (sudo adduser nobody dialout) and log in again";
+    QTest::newRow("a device only its owner may open")
+        << "" << true << "600:dialout"
+        << "Can't open specified device %1 (Error 13, Permission denied): only its owner root may open it";
+}
+
+void TestBoardLoad::portRefusalsSayWhy() {
+    QFETCH(QString, holding);
+    QFETCH(bool, asUser);
+    QFETCH(QString, mode);
+    QFETCH(QString, said);
+    PtyPair line;
+    QVERIFY(line.isValid());
+    const QByteArray device = QFile::encodeName(line.devicePath());
+    const QStringList modeAndGroup = mode.split(':');
+    QCOMPARE(QProcess::execute("chgrp", {modeAndGroup[1], line.devicePath()}), 0);
+    QCOMPARE(QProcess::execute("chmod", {modeAndGroup[0], line.devicePath()}), 0);
+    // The user makes the image beside the HEX file.
+    QVERIFY(QFile::setPermissions(dir_->path(), QFileDevice::Permissions(0x7777)));
+    const QString hex = hexFile(100);
+    QVERIFY(QFile::setPermissions(hex, QFileDevice::Permissions(0x6666)));
+
+    std::unique_ptr<testsupport::PortHolder> holder;
+    int exclusive = -1;
+    if (holding == "lock") {
+        holder = std::make_unique<testsupport::PortHolder>(line.devicePath());
+        QVERIFY(holder->isHolding());
+    } else if (holding == "exclusive") {
+        exclusive = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(exclusive >= 0 && ::ioctl(exclusive, TIOCEXCL) == 0);
+    }
+    const Run run = boardLoad({"--port", line.devicePath(), hex}, asUser);
+    if (exclusive >= 0)
+        ::close(exclusive);
+    QCOMPARE(run.exitCode, 4);
+    const QString process = holder ? QString::number(holder->processId()) : QString();
+    const QString expected = "board-load: " + said.replace("%1", line.devicePath()).replace("%2", process) + "\n";
+    QCOMPARE(QString::fromLocal8Bit(run.err), expected);
 }
 
 void TestBoardLoad::noAnswerFromTheBootLoader() {

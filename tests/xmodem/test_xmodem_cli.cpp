@@ -55,6 +55,8 @@ private slots:
     void vanishingPortEndsAtOnce();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void helpPrintsTheUsage_data();
+    void helpPrintsTheUsage();
 };
 
 void TestXModemCli::transfersWithLrzsz_data() {
@@ -160,6 +162,23 @@ void TestXModemCli::refusesBadCommandLines() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.lines.isEmpty());
     QVERIFY(run.errors.startsWith("xmodem-cli: "));
+}
+
+void TestXModemCli::helpPrintsTheUsage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("beside a transfer's arguments") << QStringList{"send", "--port", "/no/such/tty", "--help", "f.bin"};
+}
+
+void TestXModemCli::helpPrintsTheUsage() {
+    QFETCH(QStringList, args);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.errors.isEmpty(), run.errors.constData());
+    QVERIFY2(!run.lines.isEmpty() && run.lines.first().startsWith("usage: xmodem-cli send|receive --port DEVICE"),
+             qPrintable(run.lines.join('\n')));
+    QVERIFY(run.lines.join('\n').contains("--buffer-size BYTES"));
 }
 
 QTEST_GUILESS_MAIN(TestXModemCli)

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "image_file_name.h"
+
 const char kBoardLoadUsage[] =
     "usage: board-load --port DEVICE [--baud N] [--address HEX] [--size KIB] [--dtr-low] FILE.hex\n"
     "Converts FILE.hex into a flash image with flashimg, resets the board with a DTR pulse, asks\n"
@@ -9,7 +11,7 @@ const char kBoardLoadUsage[] =
     "  --port DEVICE   the board's serial device\n"
     "  --baud N        line speed (115200)\n"
     "  --address HEX   the flash window's start address (1d008000)\n"
-    "  --size KIB      the flash window's size in KiB (512)\n"
+    "  --size KIB      the flash window's size in KiB, 1 to 512 (512)\n"
     "  --dtr-low       as the terminal's DTR low mark: DTR is asserted after the reset pulse,\n"
     "                  not during it (without it: only during it)\n"
     "Exit status: 0 the board acknowledged the whole image; 2 bad command line; 3 no image\n"
@@ -53,11 +55,20 @@ std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &argumen
             return std::nullopt;
         }
     }
-    // The converter checks the address and the size itself and says what it refuses.
+    // The converter checks the address itself and says what it refuses. It takes any size,
+    // 0 included, and would place a record or two; the boot loader's classes end at its
+    // largest image.
     if (parser.isSet(address))
         options.address = parser.value(address);
-    if (parser.isSet(size))
-        options.flashSizeK = parser.value(size);
+    if (parser.isSet(size)) {
+        bool ok = false;
+        const int kib = parser.value(size).toInt(&ok);
+        if (!ok || kib < 1 || kib > kLargestFlashK) {
+            error = QStringLiteral("--size is the flash window in KiB, from 1 to %1").arg(kLargestFlashK);
+            return std::nullopt;
+        }
+        options.flashSizeK = QString::number(kib);
+    }
     options.dtrLow = parser.isSet(dtrLow);
     return options;
 }

@@ -27,7 +27,12 @@ enum Exit { kLoaded = 0, kBadCommandLine = 2, kNoImage = 3, kNoPort = 4, kNoBoot
 constexpr qint64 kReplyQuietMs = 300;
 constexpr qint64 kReplyMostMs = 3000;
 
-void complain(const QString &text) { std::fprintf(stderr, "board-load: %s\n", qPrintable(text)); }
+// What went before on standard output goes out first, so that where both go to one place
+// (a log, a terminal) each line stays whole and in its order.
+void complain(const QString &text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "board-load: %s\n", qPrintable(text));
+}
 
 // The converter's report goes to standard output as it comes; its last line has no line end.
 bool reportEndsItsLine = true;

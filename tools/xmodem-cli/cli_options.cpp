@@ -4,7 +4,19 @@
 
 const char kCliUsage[] =
     "usage: xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]\n"
-    "                  [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE\n";
+    "                  [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE\n"
+    "One XModem transfer of FILE over a serial device, on the terminal's XModem engine, with\n"
+    "the XModem dialog's log lines.\n"
+    "  --port DEVICE        the serial device\n"
+    "  --baud N             line speed (115200)\n"
+    "  --protocol P         xmodem (128-byte blocks), 1k (1024-byte blocks) or g (streaming);\n"
+    "                       a receiver's start request, which a sender follows (xmodem)\n"
+    "  --timeout MS         the wait for each answer, in milliseconds\n"
+    "  --max-errors N       errors in a row on one block before the transfer gives up\n"
+    "  --buffer-size BYTES  the engine's receive buffer; a streaming receiver behind a fast\n"
+    "                       line needs more than the default four blocks\n"
+    "  -h, --help           this text\n"
+    "Exit status: 0 when the transfer's exit code (\"Exitcode: N\") is 0, 1 otherwise.\n";
 
 namespace {
 bool toInt(const QString &text, int &value) {
@@ -22,13 +34,18 @@ std::optional<CliOptions> parseCliOptions(const QStringList &arguments, QString 
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("MS"));
     const QCommandLineOption maxErrors(QStringLiteral("max-errors"), QString(), QStringLiteral("N"));
     const QCommandLineOption bufferSize(QStringLiteral("buffer-size"), QString(), QStringLiteral("BYTES"));
-    parser.addOptions({port, baud, protocol, timeout, maxErrors, bufferSize});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({help, port, baud, protocol, timeout, maxErrors, bufferSize});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
     }
-    const QStringList rest = parser.positionalArguments();
     CliOptions options;
+    if (parser.isSet(help)) {
+        options.help = true;
+        return options;
+    }
+    const QStringList rest = parser.positionalArguments();
     if (rest.size() != 2 || (rest[0] != QLatin1String("send") && rest[0] != QLatin1String("receive"))) {
         error = QStringLiteral("expected send or receive and one FILE");
         return std::nullopt;

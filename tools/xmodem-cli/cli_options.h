@@ -2,6 +2,7 @@
 // The command line of xmodem-cli:
 //   xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]
 //              [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE
+//   xmodem-cli --help
 // --buffer-size sets the engine's receive buffer; a streaming receiver behind a fast line
 // (a pseudo-terminal) needs more than the default four blocks.
 
@@ -20,6 +21,7 @@ struct CliOptions {
     std::optional<int> maxErrors;
     std::optional<int> bufferSize;
     QString file;
+    bool help = false; // -h or --help: the usage, nothing else
 };
 
 // The options, or none with `error` set to what is wrong.

@@ -30,6 +30,10 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "xmodem-cli: %s\n%s", qPrintable(error), kCliUsage);
         return 1;
     }
+    if (options->help) {
+        std::fputs(kCliUsage, stdout);
+        return 0;
+    }
 
     TVaComm port;
     TVaXModem engine;
