@@ -24,8 +24,11 @@ bool writable(const QString &folder, const QString &path) {
 } // namespace
 
 SettingsFile settingsFileFor(const QString &programFolder) {
-    const QString beside = QDir(programFolder).filePath(kFileName);
-    if (writable(programFolder, beside))
+    const QDir folder(programFolder);
+    const QString beside = folder.filePath(kFileName);
+    const bool keptBeside =
+        QFile::exists(beside) || QFile::exists(folder.filePath(QStringLiteral(NERVATERM_BUILD_FOLDER_MARKER)));
+    if (keptBeside && writable(programFolder, beside))
         return {beside, false};
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return {QDir(config).filePath(QStringLiteral("nervaterm/") + kFileName), true};

@@ -1,8 +1,9 @@
 // The real nervaterm started with a command line: --help, --version and refused command lines
 // end without a display; under an X server of its own, --port and --baud open a pseudo-terminal
 // at that rate with bytes flowing, --settings is the one file the run writes, and without it the
-// settings go beside the executable or, where that folder cannot be written (a user who does
-// not own it), into a new folder under XDG_CONFIG_HOME.
+// settings go beside the executable in the build's folder or a portable copy's that has its
+// file, and otherwise (an installed copy, run by root too, or a folder the user cannot write)
+// into a new folder under XDG_CONFIG_HOME.
 
 #include <QDir>
 #include <QFile>
@@ -170,15 +171,30 @@ void TestCommandLineRun::portOpensAtTheRate() {
 }
 
 void TestCommandLineRun::settingsPlace_data() {
-    QTest::addColumn<bool>("asNobody"); // the program's folder belongs to root
-    QTest::newRow("folder writable: beside the executable") << false;
-    QTest::newRow("folder not writable: the configuration folder") << true;
+    QTest::addColumn<bool>("asNobody");   // the program's folder belongs to root
+    QTest::addColumn<QString>("besideIt"); // what the folder holds beside the program at the start
+    QTest::addColumn<bool>("beside");
+    const QString marker = NERVATERM_BUILD_FOLDER_MARKER;
+    QTest::newRow("installed copy, run by root: the configuration folder") << false << QString() << false;
+    QTest::newRow("installed copy, run by a user: the configuration folder") << true << QString() << false;
+    QTest::newRow("build folder: beside the executable") << false << marker << true;
+    QTest::newRow("portable copy with its file: beside the executable") << false << "nerva-com-33.ini" << true;
 }
 
 void TestCommandLineRun::settingsPlace() {
     QVERIFY2(session_.isReady(), qPrintable(session_.failure()));
     QFETCH(bool, asNobody);
+    QFETCH(QString, besideIt);
+    QFETCH(bool, beside);
     ProgramCopy copy;
+    QStringList besideProgram{"nervaterm"};
+    if (!besideIt.isEmpty()) {
+        QVERIFY(testsupport::writeFile(copy.folder.filePath("bin/" + besideIt), {}));
+        besideProgram << besideIt;
+    }
+    if (beside && !besideProgram.contains("nerva-com-33.ini"))
+        besideProgram << "nerva-com-33.ini";
+    besideProgram.sort();
     QProcess process;
     start(process, copy, {}, asNobody);
     const auto stop = qScopeGuard([&] {
@@ -186,11 +202,10 @@ void TestCommandLineRun::settingsPlace() {
         process.waitForFinished();
     });
     QVERIFY(closeAndEnd(process)); // a "Cant update settings" report would keep it running
-    const QString expected = asNobody ? copy.configFolder() + "/nervaterm/nerva-com-33.ini" : copy.beside();
+    const QString expected = beside ? copy.beside() : copy.configFolder() + "/nervaterm/nerva-com-33.ini";
     QVERIFY2(testsupport::readFile(expected).contains("\nwidthTERM="), qPrintable(expected));
-    const QStringList besideProgram = asNobody ? QStringList{"nervaterm"} : QStringList{"nerva-com-33.ini", "nervaterm"};
     QCOMPARE(copy.besideProgram(), besideProgram);
-    QCOMPARE(QFile::exists(copy.configFolder()), asNobody);
+    QCOMPARE(QFile::exists(copy.configFolder()), !beside);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLineRun)

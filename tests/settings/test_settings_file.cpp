@@ -1,5 +1,6 @@
-// Where the settings file lives: beside the executable while the settings can be written
-// there, otherwise in the user's configuration folder, which XDG_CONFIG_HOME names.
+// Where the settings file lives: beside the executable where a file is there already or the
+// folder is the build's, while the settings can be written there; otherwise (an installed
+// program above all) in the user's configuration folder, which XDG_CONFIG_HOME names.
 
 #include <QDir>
 #include <QFile>
@@ -47,26 +48,39 @@ void TestSettingsFile::cleanup() {
 
 void TestSettingsFile::placeFollowsWhatCanBeWritten_data() {
     QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("buildFolder"); // the build's mark beside the executable
     QTest::addColumn<QByteArray>("fileThere"); // null: no file
     QTest::addColumn<bool>("fileWritable");
     QTest::addColumn<bool>("beside");
-    QTest::newRow("writable folder") << true << QByteArray() << false << true;
-    QTest::newRow("writable folder, read-only file (replaced)") << true << QByteArray("[Comms]\n") << false << true;
-    QTest::newRow("read-only folder") << false << QByteArray() << false << false;
-    QTest::newRow("read-only folder, writable file (written in place)")
-        << false << QByteArray("[Comms]\n") << true << true;
-    QTest::newRow("read-only folder and file") << false << QByteArray("[Comms]\n") << false << false;
+    const QByteArray none;
+    const QByteArray file("[Comms]\n");
+    // An installed program in a folder the user may write (root's /usr/bin) leaves nothing there.
+    QTest::newRow("writable folder") << true << false << none << false << false;
+    QTest::newRow("writable build folder") << true << true << none << false << true;
+    QTest::newRow("writable folder, read-only file (replaced)") << true << false << file << false << true;
+    QTest::newRow("writable folder, writable file") << true << false << file << true << true;
+    QTest::newRow("read-only folder") << false << false << none << false << false;
+    QTest::newRow("read-only build folder") << false << true << none << false << false;
+    QTest::newRow("read-only folder, writable file (written in place)") << false << false << file << true << true;
+    QTest::newRow("read-only folder and file") << false << false << file << false << false;
 }
 
 void TestSettingsFile::placeFollowsWhatCanBeWritten() {
     QFETCH(bool, folderWritable);
+    QFETCH(bool, buildFolder);
     QFETCH(QByteArray, fileThere);
     QFETCH(bool, fileWritable);
     QFETCH(bool, beside);
+    QStringList expected; // what the folder holds before and after
+    if (buildFolder) {
+        QVERIFY(testsupport::writeFile(programDir_->filePath(NERVATERM_BUILD_FOLDER_MARKER), {}));
+        expected << NERVATERM_BUILD_FOLDER_MARKER;
+    }
     if (!fileThere.isNull()) {
         QVERIFY(testsupport::writeFile(besidePath(), fileThere));
         QVERIFY(QFile::setPermissions(besidePath(), fileWritable ? QFile::ReadOwner | QFile::WriteOwner
                                                                  : QFile::ReadOwner));
+        expected << "nerva-com-33.ini";
     }
     if (!folderWritable)
         QVERIFY(QFile::setPermissions(programDir_->path(), QFile::ReadOwner | QFile::ExeOwner));
@@ -80,7 +94,6 @@ void TestSettingsFile::placeFollowsWhatCanBeWritten() {
     QCOMPARE(chosen.path, beside ? besidePath() : configPath());
     QCOMPARE(chosen.makeFolder, !beside);
     // Finding out made nothing and changed nothing: no probe left, no folder made yet.
-    const QStringList expected = fileThere.isNull() ? QStringList() : QStringList{"nerva-com-33.ini"};
     QCOMPARE(QDir(programDir_->path()).entryList(QDir::Files | QDir::Hidden), expected);
     if (!fileThere.isNull())
         QCOMPARE(testsupport::readFile(besidePath()), fileThere);
