@@ -54,8 +54,9 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A serial terminal for small microcontroller boards.\n"
-                       "Settings live in nerva-com-33.ini beside the program when its folder can be\n"
-                       "written, otherwise in $XDG_CONFIG_HOME/nervaterm/ (~/.config/nervaterm/)."));
+                       "Settings live in $XDG_CONFIG_HOME/nervaterm/nerva-com-33.ini\n"
+                       "(~/.config/nervaterm/), or beside the program in its build folder and in a\n"
+                       "copy that has its nerva-com-33.ini beside it."));
     parser.addOptions({port, baud, settings, help, version});
 
     if (!parser.parse(arguments))

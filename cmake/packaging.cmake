@@ -1,7 +1,7 @@
 # The Debian package (cpack -G DEB), made from the install rules of every folder.
 # Included last from the top-level CMakeLists.txt.
 
-set(NERVATERM_DEB_MAINTAINER "nervaterm developers <nervaterm@invalid>"
+set(NERVATERM_DEB_MAINTAINER "nervaterm developers <nervaterm@nervaterm.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
@@ -15,8 +15,9 @@ loader over a serial port. It uploads program text paced by the board's
 prompt, sends raw files gated by CTS, moves files by XModem and programs a
 Nerva700 board through its boot loader.
 The package also holds flashimg, which turns an Intel HEX file into a flat
-flash image, and xmodem-cli, which runs one XModem transfer from the command
-line.")
+flash image, xmodem-cli, which runs one XModem transfer from the command line,
+and board-load, which programs a board through its boot loader from a script
+or a Makefile.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

@@ -14,6 +14,7 @@ const char kBoardLoadUsage[] =
     "  --size KIB      the flash window's size in KiB, 1 to 512 (512)\n"
     "  --dtr-low       as the terminal's DTR low mark: DTR is asserted after the reset pulse,\n"
     "                  not during it (without it: only during it)\n"
+    "  -h, --help      this text\n"
     "Exit status: 0 the board acknowledged the whole image; 2 bad command line; 3 no image\n"
     "(missing HEX file, converter failure, nothing inside the flash window); 4 port could not be\n"
     "opened; 5 no answer from the boot loader; 6 transfer failed; 7 the device went away.\n";
