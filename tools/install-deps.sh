@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   lrzsz socat srecord binutils
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox xdotool x11-utils
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

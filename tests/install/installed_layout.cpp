@@ -13,7 +13,14 @@ QStringList expectedFiles() {
         QStringLiteral("bin/nervaterm"),
         QStringLiteral("bin/xmodem-cli"),
         QStringLiteral("share/applications/org.nervaterm.nervaterm.desktop"),
+        QStringLiteral("share/doc/nervaterm/changelog.gz"),
+        QStringLiteral("share/doc/nervaterm/copyright"),
         QStringLiteral("share/icons/hicolor/scalable/apps/nervaterm.svg"),
+        QStringLiteral("share/lintian/overrides/nervaterm"),
+        QStringLiteral("share/man/man1/board-load.1.gz"),
+        QStringLiteral("share/man/man1/flashimg.1.gz"),
+        QStringLiteral("share/man/man1/nervaterm.1.gz"),
+        QStringLiteral("share/man/man1/xmodem-cli.1.gz"),
         QStringLiteral("share/metainfo/org.nervaterm.nervaterm.metainfo.xml"),
     };
 }

@@ -1,6 +1,7 @@
 // The programs installed into a prefix of their own and run from there, away from the build
-// folder and without a display: which files go where, each program answering, and the
-// desktop files as the validators and the desktop see them.
+// folder and without a display: which files go where, each program answering, its manual page
+// naming every option its help lists, and the desktop files as the validators and the desktop
+// see them.
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ private slots:
     void programsAnswer_data();
     void programsAnswer();
     void flashimgConverts();
+    void manPagesNameEveryOption_data();
+    void manPagesNameEveryOption();
     void validatorsAccept_data();
     void validatorsAccept();
     void desktopEntryLeadsToInstalledFiles();
@@ -121,6 +124,41 @@ void TestInstalledPrograms::flashimgConverts() {
     const Run r = runInstalled("flashimg", {"0", "1", "tiny.hex", "tiny.bin"});
     QVERIFY2(r.exitCode == 0, describe(r));
     QCOMPARE(testsupport::readFile(work_.filePath("tiny.bin")), QByteArray("\x01\x02\x03\x04\xff"));
+}
+
+void TestInstalledPrograms::manPagesNameEveryOption_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("helpArgs"); // what prints its usage
+    QTest::addColumn<int>("options");         // how many options the usage lists, at least
+    QTest::newRow("nervaterm") << "nervaterm" << QStringList{"--help"} << 7;
+    QTest::newRow("flashimg") << "flashimg" << QStringList() << 0; // arguments only, no options
+    QTest::newRow("xmodem-cli") << "xmodem-cli" << QStringList{"--help"} << 8;
+    QTest::newRow("board-load") << "board-load" << QStringList{"--help"} << 7;
+}
+
+void TestInstalledPrograms::manPagesNameEveryOption() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, helpArgs);
+    QFETCH(int, options);
+    const Run help = runInstalled(program, helpArgs);
+    QVERIFY2(help.exitCode == (helpArgs.isEmpty() ? 1 : 0), describe(help));
+    const Run page = installtest::run("gzip", {"-dc", installed("share/man/man1/" + program + ".1.gz")});
+    QVERIFY2(page.exitCode == 0, describe(page));
+    // The page's text without roff's escapes: "\-" is a minus, "\fB" and the like change the font.
+    QString text = QString::fromUtf8(page.out);
+    text.replace(QLatin1String("\\-"), QLatin1String("-")).remove(QRegularExpression(R"(\\f[BIRP])"));
+    QVERIFY2(text.contains(QRegularExpression("^\\.SH NAME\n" + QRegularExpression::escape(program) + " - ",
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(text.left(300)));
+    QStringList listed;
+    const QRegularExpression option(R"((?<![\w-])(--?[a-z][a-z0-9-]*))");
+    for (auto it = option.globalMatch(QString::fromUtf8(help.out)); it.hasNext();)
+        listed << it.next().captured(1);
+    listed.removeDuplicates();
+    QVERIFY2(listed.size() >= options, qPrintable(listed.join(' ')));
+    for (const QString &name : listed)
+        QVERIFY2(text.contains(QRegularExpression(R"((?<![\w-]))" + QRegularExpression::escape(name) + R"((?![\w-]))")),
+                 qPrintable(program + ": " + name));
 }
 
 void TestInstalledPrograms::validatorsAccept_data() {
