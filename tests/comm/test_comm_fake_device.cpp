@@ -80,6 +80,7 @@ private slots:
     void refusedSettingWhileOpenKeepsThePrevious_data();
     void refusedSettingWhileOpenKeepsThePrevious();
     void refusedSettingAtOpenClosesAgain();
+    void refusedOpen_data();
     void refusedOpen();
     void stalledWriterFailsAfterTheWait();
     void roomWithinTheWaitIsTaken();
@@ -194,13 +195,26 @@ void TestCommFakeDevice::refusedSettingAtOpenClosesAgain() {
     QVERIFY(line.isOpen());
 }
 
+void TestCommFakeDevice::refusedOpen_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("busy") << EBUSY
+                          << "Can't open specified device /dev/ttyFAKE1 (Error 16, Device or resource busy): in use by "
+                             "another program";
+    QTest::newRow("another error") << EIO << "Can't open specified device /dev/ttyFAKE1 (Error 5, Input/output error)";
+    // A device that is not there to be looked at has no group to name.
+    QTest::newRow("permission denied") << EACCES
+                                       << "Can't open specified device /dev/ttyFAKE1 (Error 13, Permission denied)";
+}
+
 void TestCommFakeDevice::refusedOpen() {
+    QFETCH(int, error);
+    QFETCH(QString, expected);
     FakeLine line;
     TVaComm port(line.factory());
     port.SetPortName(QStringLiteral("/dev/ttyFAKE1"));
-    line.refuseOpen(EBUSY);
-    QCOMPARE(commErrorOf([&] { port.Open(); }),
-             QStringLiteral("Can't open specified device /dev/ttyFAKE1 (Error 16, Device or resource busy)"));
+    line.refuseOpen(error);
+    QCOMPARE(commErrorOf([&] { port.Open(); }), expected);
     QVERIFY(!port.Active());
 }
 
