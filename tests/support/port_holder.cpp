@@ -1,8 +1,8 @@
 #include "port_holder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
-#include "serial_lock_file.h"
 #include "test_files.h"
 
 namespace testsupport {
@@ -24,11 +24,15 @@ PortHolder::PortHolder(const QString &devicePath) : devicePath_(devicePath) {
 }
 
 PortHolder::~PortHolder() {
+    const qint64 holder = process_.processId();
     process_.kill();
     process_.waitForFinished();
-    const std::optional<comm::SerialLock> lock = comm::serialLockOf(devicePath_);
-    if (lock && !lock->alive)
-        QFile::remove(lock->file);
+    // Where QSerialPort keeps it on this system: /var/lock/LCK.. and the path below /dev.
+    QString name = devicePath_;
+    name.remove(QRegularExpression(QStringLiteral("^/dev/"))).replace(QLatin1Char('/'), QLatin1Char('_'));
+    QFile lock(QStringLiteral("/var/lock/LCK..") + name);
+    if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == holder)
+        lock.remove();
 }
 
 } // namespace testsupport

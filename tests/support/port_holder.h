@@ -1,7 +1,7 @@
 #pragma once
 // Another program holding a serial device the way this system's serial programs do: the real
 // xmodem-cli waiting to receive on it, through QSerialPort with its lock file. It is killed at
-// the end, and the lock file it leaves is removed, as the next QSerialPort run would.
+// the end, and the lock file it leaves is removed, as the next QSerialPort run of root would.
 
 #include <QProcess>
 #include <QString>
