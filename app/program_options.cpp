@@ -47,6 +47,9 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("Keep the settings in this file for this run."),
                                       QStringLiteral("file"));
+    const QCommandLineOption ansi(QStringLiteral("ansi"),
+                                  QStringLiteral("Show the board's output as an ANSI terminal does (Settings > "
+                                                 "ANSI Terminal)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -56,7 +59,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
         QStringLiteral("A serial terminal for small microcontroller boards.\n"
                        "Settings live in nerva-com-33.ini beside the program when its folder can be\n"
                        "written, otherwise in $XDG_CONFIG_HOME/nervaterm/ (~/.config/nervaterm/)."));
-    parser.addOptions({port, baud, settings, help, version});
+    parser.addOptions({port, baud, settings, ansi, help, version});
 
     if (!parser.parse(arguments))
         return refused(parser.errorText());
@@ -82,6 +85,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
             return refused(QStringLiteral("--baud '%1' is not a rate of the list: %2.")
                                .arg(options.startLine.baudRate, rates));
     }
+    options.startLine.ansiTerminal = parser.isSet(ansi);
     if (parser.isSet(settings)) {
         const QFileInfo file(parser.value(settings));
         if (file.filePath().isEmpty())
