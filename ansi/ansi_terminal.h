@@ -15,6 +15,11 @@
 //  - Answers the board asked for (cursor position report, device attributes) and the bytes of
 //    keys wait in one output that `takeOutput` empties; the window writes them to the port.
 // Everything runs on the caller's thread; nothing here blocks.
+//
+// libvterm 0.1.4 is helped in three places (sequence_rewriter.h): CSI s / CSI u save and
+// restore the cursor, SGR 2 gives faint, CSI 3 J erases the lines waiting as history. Bold
+// does not brighten colours (neither pyte nor libvterm does by default; xterm's boldColors
+// would).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -74,6 +79,10 @@ struct KeyModifiers {
     bool alt = false;
 };
 
+// The screen's size is kept within these bounds (a smaller or larger request is moved in).
+inline constexpr int kMaxRows = 500;
+inline constexpr int kMaxColumns = 1000;
+
 class AnsiTerminal {
 public:
     AnsiTerminal(int rows, int columns);
@@ -107,7 +116,11 @@ public:
 
     RowRange takeDamage();
     std::vector<ScreenLine> takeScrolledOff();
+    // A line counts its text's length plus one (its line end), so that blank lines count too.
     void setHistoryLimit(qsizetype characters); // default 64000
+    // True once after the board erased the saved lines (CSI 3 J, as `clear` sends it): the
+    // history waiting was dropped, and the window may drop the history it shows.
+    bool takeSavedLinesErased();
 
     // The bytes a key sends, as the board's modes ask (ESC O A for Up under application
     // cursor keys); Backspace sends BS, Enter CR, Tab 9. They are added to the output.
