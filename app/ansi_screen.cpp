@@ -77,6 +77,8 @@ void AnsiScreen::clear() {
 }
 
 void AnsiScreen::paint() {
+    if (terminal_.takeSavedLinesErased())
+        dropHistory(); // the board asked for it (CSI 3 J, as `clear` sends it)
     insertHistory(terminal_.takeScrolledOff());
     const int rowsBefore = shownRows_;
     fitRows();
@@ -123,6 +125,12 @@ void AnsiScreen::fitRows() {
         cursor.removeSelectedText();
     }
     shownRows_ = rows;
+}
+
+void AnsiScreen::dropHistory() {
+    QTextCursor cursor(view_.document());
+    cursor.setPosition(view_.document()->findBlockByNumber(firstScreenBlock()).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void AnsiScreen::cutHistory() {

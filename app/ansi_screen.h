@@ -32,6 +32,7 @@ private:
     void insertHistory(const std::vector<ansi::ScreenLine> &lines);
     void fitRows();
     void cutHistory();
+    void dropHistory();
     void writeRow(int row);
     void placeCaret();
     int firstScreenBlock() const;

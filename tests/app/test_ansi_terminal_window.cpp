@@ -40,6 +40,19 @@ QStringList shownLines(TfrmTerm &t) {
     return lines;
 }
 
+// What the board is sent while the window runs, until `quietMs` pass without a byte.
+QByteArray sentToBoard(PtyPair &pty, int quietMs = 300) {
+    QByteArray sent;
+    for (int quiet = 0; quiet < quietMs; quiet += 20) {
+        QTest::qWait(20);
+        const QByteArray more = pty.read(1 << 16, 1);
+        if (!more.isEmpty())
+            quiet = 0;
+        sent += more;
+    }
+    return sent;
+}
+
 // The shown line that holds `text`, or an invalid block.
 QTextBlock lineWith(TfrmTerm &t, const QString &text) {
     t.terminalText();
@@ -112,7 +125,7 @@ void TestAnsiTerminalWindow::lineEditingAndColours() {
     QVERIFY(openOn(w, pty));
     // A REPL's backspace (BS, erase to the line's end) and a coloured log line.
     QVERIFY(pty.write(">>> abc\b\x1b[K\r\n\x1b[1;32mgreen\x1b[0m text\r\n"));
-    QTRY_VERIFY(lineWith(t, QStringLiteral("text")).isValid());
+    QTRY_VERIFY(lineWith(t, QStringLiteral("green text")).isValid());
     QVERIFY(shownLines(t).contains(QStringLiteral(">>> ab")));
     const QTextBlock coloured = lineWith(t, QStringLiteral("green text"));
     QCOMPARE(coloured.text(), QStringLiteral("green text"));
@@ -177,7 +190,7 @@ void TestAnsiTerminalWindow::cursorReportFollowsTheWindowSize() {
     QVERIFY(openOn(w, pty));
     const auto reportedSize = [&] {
         pty.write("\x1b[999;999H\x1b[6n"); // as a Zephyr shell learns the screen's size
-        return pty.readUntilQuiet(300);
+        return sentToBoard(pty);
     };
     const QByteArray before = reportedSize();
     QVERIFY2(before.startsWith("\x1b[") && before.endsWith("R"), before.constData());
@@ -302,6 +315,10 @@ void TestAnsiTerminalWindow::historyKeptAboveTheScreen() {
     for (int i = 0; i < 300; ++i)
         QVERIFY2(shown.contains(QStringLiteral("line %1").arg(i)), qPrintable(QString::number(i)));
     QVERIFY(shown.indexOf(QStringLiteral("line 0")) < shown.indexOf(QStringLiteral("line 299")));
+    // `clear` on the board erases the screen and the saved lines.
+    QVERIFY(pty.write("\x1b[H\x1b[2J\x1b[3Jafter"));
+    QTRY_COMPARE(shownLines(t).first(), QStringLiteral("after"));
+    QVERIFY(!t.terminalText().contains("line "));
 }
 
 QTEST_MAIN(TestAnsiTerminalWindow)
