@@ -61,7 +61,7 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
     const std::optional<std::uint32_t> flashKiB = parseFlashSizeKiB(args[2]);
     if (!flashKiB) {
         std::fputs("\nUsage: flashimg START KIB HEXFILE BINFILE", out);
-        std::fprintf(out, "\nProblem with flash size %s: KIB is a decimal number from 1 to %u", args[2].c_str(),
+        std::fprintf(out, "\nProblem with flash size %s: not a decimal number of KiB from 1 to %u", args[2].c_str(),
                      kMaxFlashKiB);
         return ExitRefused;
     }

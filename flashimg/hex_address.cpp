@@ -10,10 +10,10 @@ HexAddress parseHexAddress(std::string_view text) {
     std::uint32_t value = 0;
     std::uint32_t weight = 1;
     for (auto it = text.rbegin(); it != text.rend(); ++it) {
-        const std::uint8_t digit = hexDigitValue(std::uint8_t(*it));
-        if (digit == kNotHexDigit)
+        const auto c = std::uint8_t(*it);
+        if (!isHexDigit(c))
             return {AddressNotHex, 0};
-        value += std::uint32_t(digit) * weight;
+        value += std::uint32_t(hexDigitValue(c)) * weight;
         weight <<= 4;
     }
     return {AddressAccepted, value};

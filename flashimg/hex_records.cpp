@@ -7,20 +7,19 @@ namespace flashimg {
 namespace {
 // Decodes `count` bytes from 2 * count characters into `out`, adding them to `checksum`;
 // false when a character is no hexadecimal digit. No early exit, so that the compiler can
-// decode many characters at once.
+// check and decode many characters at once.
 bool decodeBytes(const unsigned char *chars, std::size_t count, std::uint8_t *out, std::uint8_t &checksum) {
+    unsigned faults = 0;
     std::uint8_t sum = checksum;
-    std::uint8_t digits = 0; // every digit ORed in: a non-digit sets its upper four bits
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t high = hexDigitValue(chars[2 * i]);
-        const std::uint8_t low = hexDigitValue(chars[2 * i + 1]);
-        digits = std::uint8_t(digits | high | low);
-        const auto byte = std::uint8_t(high << 4 | low);
+        const std::uint8_t high = chars[2 * i], low = chars[2 * i + 1];
+        faults |= (isHexDigit(high) & isHexDigit(low)) ^ 1u;
+        const auto byte = std::uint8_t(hexDigitValue(high) * 16 + hexDigitValue(low));
         out[i] = byte;
         sum = std::uint8_t(sum + byte);
     }
     checksum = sum;
-    return digits < 0x10;
+    return faults == 0;
 }
 } // namespace
 

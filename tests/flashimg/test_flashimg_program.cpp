@@ -52,7 +52,7 @@ const QByteArray kUsage("\nflashimg Converts 32 bit files for flash Version 1.2"
 
 QByteArray sizeRefusal(const char *kib) {
     return QByteArray("\nUsage: flashimg START KIB HEXFILE BINFILE\nProblem with flash size ") + kib +
-           ": KIB is a decimal number from 1 to 4194303";
+           ": not a decimal number of KiB from 1 to 4194303";
 }
 
 QByteArray report(const QString &bin, const char *from, const char *to, const char *size) {

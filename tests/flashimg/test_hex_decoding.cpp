@@ -104,8 +104,8 @@ void TestHexDecoding::hexDigits_data() {
 void TestHexDecoding::hexDigits() {
     QFETCH(int, character);
     QFETCH(int, value);
-    const std::uint8_t digit = hexDigitValue(std::uint8_t(character));
-    QCOMPARE(digit == kNotHexDigit ? -1 : int(digit), value);
+    const auto c = std::uint8_t(character);
+    QCOMPARE(isHexDigit(c) ? int(hexDigitValue(c)) : -1, value);
 }
 
 void TestHexDecoding::readRecord_data() {
