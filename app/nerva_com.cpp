@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "ansi_screen.h"
+#include "ansi_terminal.h"
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
 #include "about.h"
@@ -102,6 +104,13 @@ void TfrmTerm::connectHandlers() {
     guard_.connect(Background1, &QAction::triggered, [this] { Background1Click(); });
     connectCheckItem(Echo1, &TfrmTerm::Echo1Click);
     connectCheckItem(mnuCtrl, &TfrmTerm::mnuCtrlClick);
+    connectCheckItem(mnuAnsi, &TfrmTerm::mnuAnsiClick);
+    mmoTerm->onPaste = [this](const QString &text) {
+        bool taken = true;
+        guard_.run([&] { taken = pasteAsTyped(text); });
+        return taken;
+    };
+    mmoTerm->onResize = [this] { guard_.run([this] { resizeAnsiScreen(); }); };
 }
 
 void TfrmTerm::FormCreate() {
@@ -129,7 +138,8 @@ void TfrmTerm::FormActivate() {
     // from a report about what was typed: the next key goes on into the box.
     if (!typedInto_)
         mmoTerm->setFocus();
-    showText(QByteArrayLiteral(" \b")); // cancels out: only the caret goes to the end
+    if (!ansi_) // the ANSI screen's caret is the board's cursor
+        showText(QByteArrayLiteral(" \b")); // cancels out: only the caret goes to the end
     for (QComboBox *box : {cboBaudRate, cboStopBits, cboDataBits})
         if (box != typedInto_)
             box->lineEdit()->setCursorPosition(0);

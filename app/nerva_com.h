@@ -12,6 +12,7 @@
 //                          a lost port opened again
 //   nerva_com_start_line.cpp  the port and rate the command line chose
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
+//   nerva_com_ansi.cpp     the ANSI terminal mode (ansi_screen.cpp paints its screen)
 //   text_upload.cpp, binary_upload.cpp   the two uploads (their pacing is upload/'s, through
 //                                        term_upload_host.cpp)
 
@@ -24,6 +25,7 @@
 
 #include "comm_device.h"
 #include "port_list.h"
+#include "csi_spotter.h"
 #include "display_options.h"
 #include "nerva_windows.h"
 #include "terminal_display.h"
@@ -31,6 +33,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -39,9 +42,14 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TVaComm;
+class AnsiScreen;
 class TerminalDocument;
 class TerminalView;
 class UserDialogs;
+
+namespace ansi {
+class AnsiTerminal;
+} // namespace ansi
 
 namespace comm {
 class PortListWatch;
@@ -82,6 +90,7 @@ public:
     QAction *SendText1, *ResendText1, *CancelSend1, *Clearscreen1, *Sendx, *SendBinary1;
     QAction *exttransfer1, *Font1, *Background1, *Echo1, *RefreshPorts1, *mnuCtrl, *BinaryConvertParams1;
     QAction *Reset1, *DTRlow1, *HWFlow1, *Reconnect1;
+    QAction *mnuAnsi; // Settings > "ANSI Terminal"
     QAction *About1;
 
     QTimer *Timer1;
@@ -172,6 +181,7 @@ public slots:
     void Clearscreen1Click();
     void Echo1Click();
     void mnuCtrlClick();
+    void mnuAnsiClick();
     void Font1Click();
     void Background1Click();
 
@@ -218,6 +228,18 @@ private:
     void schedulePaint();
     void paintDisplay();
 
+    // The ANSI terminal mode: on while `ansi_` is there.
+    void setAnsiMode(bool on);
+    void resizeAnsiScreen();
+    void showOnAnsiTerminal(QByteArrayView bytes);
+    void ansiKeyPress(const QKeyEvent &event);
+    // What the terminal's state has for the board after typing, sent (and echoed).
+    void sendAnsiTyped();
+    // Shift+Insert, Ctrl+Shift+V (and any paste in the ANSI mode); false leaves it to the editor.
+    bool pasteAsTyped(const QString &text);
+    // Says once a connection that the ANSI mode would show what the designed display cannot.
+    void spotAnsiSequences(const QByteArray &piece);
+
     NervaWindows &windows_;
     UserDialogs &dialogs_;
     HandlerGuard guard_;
@@ -234,4 +256,8 @@ private:
     std::unique_ptr<TerminalDocument> document_;
     QTimer *paintTimer_ = nullptr;
     QElapsedTimer lastPaint_; // when received text was last put on the screen
+    std::unique_ptr<ansi::AnsiTerminal> ansi_;
+    std::unique_ptr<AnsiScreen> ansiScreen_;
+    display::CsiSpotter csiSpotter_;
+    bool ansiHintShown_ = false; // since the port was last opened
 };

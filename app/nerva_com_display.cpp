@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "ansi_screen.h"
+#include "ansi_terminal.h"
 #include "text_transfer_dialog.h"
 #include "nerva_com.h"
 #include "integer_conversion.h"
@@ -49,7 +51,10 @@ void TfrmTerm::syncDisplayLength() {
 
 void TfrmTerm::paintDisplay() {
     paintTimer_->stop();
-    document_->apply(display_.takeEdit());
+    if (ansiScreen_)
+        ansiScreen_->paint();
+    else
+        document_->apply(display_.takeEdit());
     lastPaint_.start();
 }
 
@@ -66,12 +71,20 @@ void TfrmTerm::schedulePaint() {
 }
 
 void TfrmTerm::showText(const QByteArray &text) {
+    if (ansi_) {
+        showOnAnsiTerminal(text);
+        return;
+    }
     syncDisplayLength();
     display_.showText(text, displayOptions());
     schedulePaint();
 }
 
 void TfrmTerm::showRxText(const QByteArray &text) {
+    if (ansi_) {
+        showOnAnsiTerminal(text);
+        return;
+    }
     syncDisplayLength();
     display_.showRxText(text, displayOptions());
     schedulePaint();
@@ -88,8 +101,10 @@ void TfrmTerm::VaComm1RxChar() {
     const bool holdLine = HWFlow1->isChecked();
     if (holdLine)
         VaComm1->SetRTS(false);
-    if (!TextUploadActive)
+    if (!TextUploadActive) {
         showRxText(piece);
+        spotAnsiSequences(piece);
+    }
     if (RxHistory.size() > kRxHistoryLimit)
         RxHistory.clear();
     if (holdLine)
@@ -113,6 +128,10 @@ void TfrmTerm::mmoTermKeyPress(char &key) {
 }
 
 void TfrmTerm::Clearscreen1Click() {
+    if (ansiScreen_) {
+        ansiScreen_->clear();
+        return;
+    }
     syncDisplayLength();
     display_.clear();
     paintDisplay();

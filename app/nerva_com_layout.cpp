@@ -210,6 +210,7 @@ void TfrmTerm::buildMenu() {
     Echo1 = menuItem(Settings1, "Echo1", QStringLiteral("&Echo"), true);
     RefreshPorts1 = menuItem(Settings1, "RefreshPorts1", QStringLiteral("&Refresh Ports"));
     mnuCtrl = menuItem(Settings1, "mnuCtrl", QStringLiteral("&Show Control Chrs"), true);
+    mnuAnsi = menuItem(Settings1, "mnuAnsi", QStringLiteral("ANSI Terminal"), true);
     BinaryConvertParams1 = menuItem(Settings1, "BinaryConvertParams1", QStringLiteral("Nerva700 Send"));
 
     Serial1 = menuBar()->addMenu(QStringLiteral("S&erial"));

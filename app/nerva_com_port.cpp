@@ -18,6 +18,7 @@
 #include "port_list_watch.h"
 #include "port_reconnect.h"
 #include "terminal_view.h"
+#include "ansi_terminal.h"
 #include "va_comm.h"
 #include "va_protocol.h"
 #include "xmodem_dialog.h"
@@ -96,6 +97,8 @@ void TfrmTerm::spdConnectClick() {
 
 void TfrmTerm::openPort() {
     VaComm1->Open();
+    csiSpotter_.reset();
+    ansiHintShown_ = false;
     reconnect_->portOpened();
 }
 
@@ -261,6 +264,11 @@ bool TfrmTerm::portFreeToReopen() const {
 }
 
 void TfrmTerm::showNotice(const QString &text) {
+    if (ansi_) {
+        const QByteArray lineStart = ansi_->cursorColumn() > 0 ? QByteArrayLiteral("\r\n") : QByteArray();
+        showOnAnsiTerminal(lineStart + '[' + text.toUtf8() + "]\r\n");
+        return;
+    }
     const QByteArray shown = terminalText();
     const QByteArray lineStart = shown.isEmpty() || shown.endsWith('\n') ? QByteArray() : QByteArrayLiteral("\r\n");
     showText(lineStart + '[' + text.toLocal8Bit() + "]\r\n");

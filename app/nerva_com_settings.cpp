@@ -61,6 +61,8 @@ void TfrmTerm::getSettings() {
     font.setPointSize(ini.readInteger("Window", "FontSize", 9));
     mmoTerm->setStoredFont(font);
     setTerminalBackground(colourFromStored(ini.readInteger("Window", "Colour", 10485760)));
+    mnuAnsi->setChecked(ini.readBool("Window", "AnsiTerminal", false));
+    setAnsiMode(mnuAnsi->isChecked());
 
     dlgOpenFilterIndex = ini.readInteger("File", "FilterIndex", 1);
     staBar1Panel0->setText(QString::fromLocal8Bit(ini.readString("File", "LastFile", "")));
@@ -109,6 +111,7 @@ void TfrmTerm::WriteSettings() {
         ini.writeInteger("Window", "FontColour", storedColour(terminalFontColour()));
         ini.writeInteger("Window", "FontSize", mmoTerm->font().pointSize());
         ini.writeInteger("Window", "Colour", storedColour(terminalBackground()));
+        ini.writeBool("Window", "AnsiTerminal", mnuAnsi->isChecked());
         ini.writeInteger("File", "FilterIndex", dlgOpenFilterIndex);
         ini.writeString("File", "LastFile", staBar1Panel0->text().toLocal8Bit());
         ini.writeBool("Comms", "DTRLow", DTRlow1->isChecked());

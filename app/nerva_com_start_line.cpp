@@ -9,6 +9,10 @@
 
 void TfrmTerm::applyStartLine() {
     const StartLine &line = windows_.startLine;
+    if (line.ansiTerminal) {
+        mnuAnsi->setChecked(true);
+        setAnsiMode(true);
+    }
     if (!line.baudRate.isEmpty()) {
         cboBaudRate->setCurrentIndex(cboBaudRate->findText(line.baudRate));
         cboBaudRateChange();

@@ -47,6 +47,9 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("Keep the settings in this file for this run."),
                                       QStringLiteral("file"));
+    const QCommandLineOption ansi(QStringLiteral("ansi"),
+                                  QStringLiteral("Show the board's output as an ANSI terminal does (Settings > "
+                                                 "ANSI Terminal)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -57,7 +60,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
                        "Settings live in $XDG_CONFIG_HOME/nervaterm/nerva-com-33.ini\n"
                        "(~/.config/nervaterm/), or beside the program in its build folder and in a\n"
                        "copy that has its nerva-com-33.ini beside it."));
-    parser.addOptions({port, baud, settings, help, version});
+    parser.addOptions({port, baud, settings, ansi, help, version});
 
     if (!parser.parse(arguments))
         return refused(parser.errorText());
@@ -83,6 +86,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
             return refused(QStringLiteral("--baud '%1' is not a rate of the list: %2.")
                                .arg(options.startLine.baudRate, rates));
     }
+    options.startLine.ansiTerminal = parser.isSet(ansi);
     if (parser.isSet(settings)) {
         const QFileInfo file(parser.value(settings));
         if (file.filePath().isEmpty())

@@ -3,6 +3,7 @@
 //   --port DEVICE   open this port at start, in place of the stored one
 //   --baud N        use this rate of the baud rate box at start, in place of the stored one
 //   --settings FILE keep the settings in FILE for this run
+//   --ansi          the ANSI terminal mode on at start
 //   -h, --help / -v, --version
 // Qt's own options are not taken; its environment variables do their work.
 

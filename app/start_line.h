@@ -1,10 +1,11 @@
 #pragma once
-// The port and baud rate the command line chose for the start, in place of the stored ones.
-// Empty means not given.
+// The port, baud rate and display mode the command line chose for the start, in place of the
+// stored ones. Empty (or false) means not given.
 
 #include <QString>
 
 struct StartLine {
     QString port;     // a name of the port box, or a device path: the port is opened at start
     QString baudRate; // a text of the baud rate box
+    bool ansiTerminal = false; // the ANSI terminal mode on
 };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 #include "hex_address.h"
@@ -56,7 +58,14 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
         std::fprintf(out, "\nProblem with flash_start address %s", startText.c_str());
         return ExitRefused;
     }
-    const std::uint32_t windowSize = parseLeadingDecimal(args[2]) * 1024u;
+    const std::optional<std::uint32_t> flashKiB = parseFlashSizeKiB(args[2]);
+    if (!flashKiB) {
+        std::fputs("\nUsage: flashimg START KIB HEXFILE BINFILE", out);
+        std::fprintf(out, "\nProblem with flash size %s: not a decimal number of KiB from 1 to %u", args[2].c_str(),
+                     kMaxFlashKiB);
+        return ExitRefused;
+    }
+    const std::uint32_t windowSize = *flashKiB * 1024u;
 
     int openError = 0;
     File input(openHexFile(hexPath, openError));
@@ -83,7 +92,7 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
     if (hex.readFailed())
         return fail(out, "Error reading HEX file", hexPath, hex.readError());
 
-    const std::uint32_t end = built.placedAny ? built.endAddress : start.value;
+    const std::uint64_t end = built.placedAny ? built.endAddress : start.value;
     if (built.placedAny) {
         // end - start + 1 bytes; only the extra final byte can lie past the image, and it is erased.
         const std::size_t length = std::size_t(end - start.value) + 1;
@@ -99,8 +108,10 @@ int runConverter(const std::vector<std::string> &args, std::FILE *out) {
         return fail(out, "Error writing image file", binPath, error);
 
     std::fprintf(out, "\n\n%s created ", binPath.c_str());
-    std::fprintf(out, "\nFrom %x to %x ", start.value, end);
-    std::fprintf(out, "\nSize %x (%d)", end - start.value, std::int32_t(end - start.value));
+    // The end is 100000000 when the image reaches the top of the address space.
+    std::fprintf(out, "\nFrom %x to %" PRIx64 " ", start.value, end);
+    const auto size = std::uint32_t(end - start.value); // at most the image's 512 KiB
+    std::fprintf(out, "\nSize %x (%d)", size, std::int32_t(size));
     return built.reachedEnd ? ExitConverted : ExitRecordFault;
 }
 

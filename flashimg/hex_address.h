@@ -1,12 +1,11 @@
 #pragma once
 // The two numeric command-line arguments of flashimg.
 //
-// The start address is strict hexadecimal (1 to 8 digits, no prefix) and refused otherwise;
-// the flash size is read the lenient way of C's atoi: blanks, one sign, then digits up to the
-// first non-digit, with no digits giving 0. Arithmetic wraps at 32 bits, as the image window
-// computed from it does.
+// Both are strict and refused otherwise: the start address is 1 to 8 hexadecimal digits with
+// no prefix, the flash size decimal digits only (no blanks, no sign) giving 1 to kMaxFlashKiB.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace flashimg {
@@ -24,7 +23,12 @@ struct HexAddress {
 
 HexAddress parseHexAddress(std::string_view text);
 
-// Leading decimal number as atoi reads it, modulo 2^32.
-std::uint32_t parseLeadingDecimal(std::string_view text);
+// The largest flash size whose window in bytes is still a 32-bit value (4 GiB less 1 KiB).
+// Windows beyond the 512 KiB image are kept: they are a flash's real size, and what lies past
+// the image is refused like anything outside the window.
+constexpr std::uint32_t kMaxFlashKiB = 4194303;
+
+// The flash size in KiB, or nothing when the text is not a decimal number in 1..kMaxFlashKiB.
+std::optional<std::uint32_t> parseFlashSizeKiB(std::string_view text);
 
 } // namespace flashimg

@@ -4,7 +4,8 @@
 // Reads the HEX file in large chunks (one system call per 64 KiB, not per character) or walks
 // a buffer already in memory (tests, fuzzing). The reader asks for whole stretches of a record
 // at a time (`take`), which it then decodes straight from the buffer; past the end of the input
-// a stretch is completed with 0xFF characters, as the record format's decoding rule expects.
+// a stretch is completed with 0xFF characters, which are no hexadecimal digits, so that the
+// reader takes a record cut short for a faulty one.
 // A read error is remembered (with its errno) and ends the input, so the converter can refuse
 // to report success on a file it could not read through.
 

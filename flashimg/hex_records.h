@@ -1,12 +1,11 @@
 #pragma once
 // Intel HEX record reader.
 //
-// Characters inside a record are decoded without any digit test: a code up to '9' gives
-// code - 0x30, any other (code AND 0xDF) - 0x37, modulo 256, and a byte is high * 16 + low, so
-// "a"-"f" read like "A"-"F" and a stray blank or line end simply decodes to some value. The
-// record's checksum is the only guard. Inside a record the end of the input is not tested
-// either: past it every character reads as 0xFF. Between records everything up to the next
-// ':' is skipped.
+// Every character from the count to the checksum must be a hexadecimal digit ("a"-"f" read
+// like "A"-"F"); a record with any other character (a blank, a line end inside it, a stray
+// letter) is faulty, as one whose checksum does not come out at 0 is. Inside a record the
+// input reads as 0xFF past its end, which is no digit, so a record cut short is faulty too.
+// Between records everything up to the next ':' is skipped.
 
 #include <array>
 #include <cstdint>
@@ -17,9 +16,10 @@ namespace flashimg {
 
 enum RecordResult : int {
     RecordEnd = -2,             // a record with a count of 0: the rest of the file is not read
-    RecordError = -1,           // checksum failure, or no ':' before the end of the input
+    RecordError = -1,           // a faulty record (see above), or no ':' before the end of the input
     RecordData = 0,
-    RecordExtendedLinear = 4,   // its 16-bit value is delivered in `address`
+    RecordExtendedSegment = 2,  // its 16-bit segment in `address`; faulty unless it holds two bytes
+    RecordExtendedLinear = 4,   // its 16-bit value in `address`
 };
 
 constexpr std::size_t kRecordDataSize = 255; // the count field's largest value
@@ -29,8 +29,6 @@ struct Record {
     std::uint8_t count = 0;
     std::array<std::uint8_t, kRecordDataSize> data{};
 };
-
-std::uint8_t decodeHexChar(int c);
 
 class RecordReader {
 public:

@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as a HEX file, with the start address and window size taken
-// from the first eight bytes. Checks that the written stretch never leaves the image.
+// from the first eight bytes. Checks that the written stretch never leaves the image nor runs
+// past the top of the address space.
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     flashimg::HexInput input(std::string_view(reinterpret_cast<const char *>(data), size));
     flashimg::RecordReader reader(input);
     const auto result = flashimg::buildImage(start, window, *image, reader, [](std::string_view) {});
-    if (result.placedAny && std::uint32_t(result.endAddress - start) > flashimg::kImageSize)
+    if (result.placedAny && (result.endAddress <= start || result.endAddress - start > flashimg::kImageSize ||
+                             result.endAddress > std::uint64_t(1) << 32))
         std::abort();
     return 0;
 }

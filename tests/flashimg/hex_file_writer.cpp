@@ -19,6 +19,10 @@ std::uint8_t checksumOf(const QByteArray &bytes) {
         sum = std::uint8_t(sum + std::uint8_t(c));
     return std::uint8_t(0x100 - sum);
 }
+
+QByteArray bigEndian(std::uint16_t value) {
+    return QByteArray().append(char(value >> 8)).append(char(value & 0xFF));
+}
 } // namespace
 
 QByteArray recordWithChecksum(std::uint8_t type, std::uint16_t address, const QByteArray &data,
@@ -35,9 +39,9 @@ QByteArray record(std::uint8_t type, std::uint16_t address, const QByteArray &da
     return ':' + bytes.toHex().toUpper() + lineEnd;
 }
 
-QByteArray extendedLinear(std::uint16_t upper) {
-    return record(4, 0, QByteArray().append(char(upper >> 8)).append(char(upper & 0xFF)));
-}
+QByteArray extendedLinear(std::uint16_t upper) { return record(4, 0, bigEndian(upper)); }
+
+QByteArray extendedSegment(std::uint16_t segment) { return record(2, 0, bigEndian(segment)); }
 
 QByteArray endOfFile() { return record(1, 0, {}); }
 

@@ -16,6 +16,7 @@ QByteArray recordWithChecksum(std::uint8_t type, std::uint16_t address, const QB
                               std::uint8_t checksum);
 
 QByteArray extendedLinear(std::uint16_t upper);
+QByteArray extendedSegment(std::uint16_t segment);
 QByteArray endOfFile();
 
 // `data` placed from `address` on in records of at most `perRecord` bytes; an extended linear

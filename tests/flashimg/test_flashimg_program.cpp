@@ -8,8 +8,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <numeric>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,11 @@ const QByteArray kUsage("\nflashimg Converts 32 bit files for flash Version 1.2"
                         "\nWhere 1d00e000 is the start address in hex (without the 0x)"
                         "\n      256 is the size of flash in K");
 
+QByteArray sizeRefusal(const char *kib) {
+    return QByteArray("\nUsage: flashimg START KIB HEXFILE BINFILE\nProblem with flash size ") + kib +
+           ": not a decimal number of KiB from 1 to 4194303";
+}
+
 QByteArray report(const QString &bin, const char *from, const char *to, const char *size) {
     return "\n\n" + bin.toLocal8Bit() + " created \nFrom " + from + " to " + to + " \nSize " + size;
 }
@@ -57,6 +64,32 @@ QByteArray randomBytes(QRandomGenerator &rng, int n) {
     for (char &c : data)
         c = char(rng.bounded(256));
     return data;
+}
+
+// Random stretches of data in `slotCount` disjoint 4 KiB slots from `start` (below 1 MiB, where
+// segments reach), in random order, each under an address record of a random kind: an
+// extended linear address, or a segment picked so that the stretch's offset does not wrap.
+QByteArray mixedAddressRecords(QRandomGenerator &rng, quint32 start, int slotCount) {
+    QList<int> order(slotCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    QByteArray hex;
+    for (const int slot : order) {
+        const quint32 at = start + quint32(slot) * 0x1000 + rng.bounded(0x100);
+        const QByteArray data = randomBytes(rng, int(rng.bounded(1, 0xE00)));
+        quint32 offset = at & 0xFFFF;
+        if (rng.bounded(2) == 0) {
+            hex += hexfixture::extendedLinear(std::uint16_t(at >> 16));
+        } else {
+            const quint32 highest = std::min<quint32>(at, 0x10000 - quint32(data.size()));
+            offset = (at & 0xF) + 16 * rng.bounded((highest - (at & 0xF)) / 16 + 1);
+            hex += hexfixture::extendedSegment(std::uint16_t((at - offset) >> 4));
+        }
+        const int perRecord = rng.bounded(2) == 0 ? 16 : 32;
+        for (int i = 0; i < data.size(); i += perRecord)
+            hex += hexfixture::record(0, std::uint16_t(offset + quint32(i)), data.mid(i, perRecord));
+    }
+    return hex;
 }
 
 // Temporary files the program left in `folder`.
@@ -97,6 +130,8 @@ private slots:
     void fullImage();
     void sameImageAsSrecCat_data();
     void sameImageAsSrecCat();
+    void addressRecordsAsSrecCat_data();
+    void addressRecordsAsSrecCat();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -122,6 +157,14 @@ void TestFlashimgProgram::refusals_data() {
                                      << QByteArray("\nProblem with flash_start address 1d00g000");
     QTest::newRow("empty address") << QStringList{"", "256", "in.hex", "out.bin"}
                                    << QByteArray("\nProblem with flash_start address ");
+    QTest::newRow("size not a number") << QStringList{"0", "abc", "in.hex", "out.bin"} << sizeRefusal("abc");
+    QTest::newRow("negative size") << QStringList{"0", "-1", "in.hex", "out.bin"} << sizeRefusal("-1");
+    QTest::newRow("size of 4 GiB") << QStringList{"0", "4194304", "in.hex", "out.bin"} << sizeRefusal("4194304");
+    QTest::newRow("size 0") << QStringList{"0", "0", "in.hex", "out.bin"} << sizeRefusal("0");
+    QTest::newRow("size with a unit") << QStringList{"0", "64k", "in.hex", "out.bin"} << sizeRefusal("64k");
+    QTest::newRow("empty size") << QStringList{"0", "", "in.hex", "out.bin"} << sizeRefusal("");
+    QTest::newRow("address checked before size") << QStringList{"0x0", "abc", "in.hex", "out.bin"}
+                                                 << QByteArray("\nProblem with flash_start address 0x0");
 }
 
 void TestFlashimgProgram::refusals() {
@@ -323,6 +366,12 @@ void TestFlashimgProgram::faultyRecordStillWritesImage_data() {
         << twoBytes + hexfixture::recordWithChecksum(4, 0, QByteArray("\x00\x01", 2), 0x00) +
                hexfixture::record(0, 2, "\x03") + hexfixture::endOfFile();
     QTest::newRow("no end record") << twoBytes + "\r\n";
+    QTest::newRow("characters that are no hexadecimal digits")
+        << twoBytes + ":08000200GGGGZZ!!0102030478\r\n" + hexfixture::endOfFile();
+    QTest::newRow("a blank inside a record") << twoBytes + ":01000200 3FA\r\n" + hexfixture::endOfFile();
+    QTest::newRow("a record cut short by the end of the file") << twoBytes + ":0300020003";
+    QTest::newRow("extended segment of three bytes")
+        << twoBytes + hexfixture::record(2, 0, QByteArray("\0\0\0", 3)) + hexfixture::endOfFile();
 }
 
 void TestFlashimgProgram::faultyRecordStillWritesImage() {
@@ -398,6 +447,63 @@ void TestFlashimgProgram::sameImageAsSrecCat() {
     QVERIFY(!image.isEmpty());
     QCOMPARE(image.back(), '\xFF');
     QCOMPARE(image.chopped(1), readFile(path("theirs.bin")));
+}
+
+void TestFlashimgProgram::addressRecordsAsSrecCat_data() {
+    using hexfixture::extendedLinear;
+    using hexfixture::extendedSegment;
+    using hexfixture::record;
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("kib");
+    QTest::addColumn<QByteArray>("to"); // the end address the report gives
+    QRandomGenerator rng(21);
+    const QByteArray sixteen = randomBytes(rng, 16);
+    QTest::newRow("segment times 16") << extendedSegment(0x1000) + record(0, 0x8000, sixteen) << "0" << "128"
+                                      << QByteArray("18010");
+    QTest::newRow("linear after segment") << extendedSegment(0x1000) + extendedLinear(0x0002) + record(0, 0x10, sixteen)
+                                          << "0" << "256" << QByteArray("20020");
+    QTest::newRow("segment after linear") << extendedLinear(0x0002) + extendedSegment(0x3000) + record(0, 0x10, sixteen)
+                                          << "0" << "256" << QByteArray("30020");
+    QTest::newRow("offset wrapping within a segment")
+        << extendedSegment(0x1000) + record(0, 0xFFF8, sixteen) << "0" << "128" << QByteArray("20000");
+    QTest::newRow("segment beyond 1 MiB") << extendedSegment(0xFFFF) + record(0, 0xFFE0, sixteen) << "100000" << "64"
+                                          << QByteArray("10ffe0");
+    QTest::newRow("mixed address records") << mixedAddressRecords(rng, 0x40000, 64) << "40000" << "256"
+                                           << QByteArray();
+    // A window that ends at 4 GiB, or would end past it: the top of the address space.
+    const QByteArray top = extendedLinear(0xFFFF) + record(0, 0x0000, sixteen) + record(0, 0xFFF0, sixteen);
+    QTest::newRow("window ending at 4 GiB") << top << "ffff0000" << "64" << QByteArray("100000000");
+    QTest::newRow("window reaching past 4 GiB") << top << "ffff0000" << "4194303" << QByteArray("100000000");
+    QTest::newRow("data running past 4 GiB") << extendedLinear(0xFFFF) + record(0, 0xFFF8, sixteen) << "ffff0000"
+                                             << "64" << QByteArray("100000000");
+}
+
+void TestFlashimgProgram::addressRecordsAsSrecCat() {
+    QFETCH(QByteArray, hex);
+    QFETCH(QString, start);
+    QFETCH(QString, kib);
+    QFETCH(QByteArray, to);
+    QVERIFY(writeFile(path("in.hex"), hex + hexfixture::endOfFile()));
+    const Run ours = flashimg({start, kib, path("in.hex"), path("ours.bin")});
+    QCOMPARE(ours.exitCode, 0);
+    if (!to.isEmpty())
+        QVERIFY2(ours.output.contains("\nFrom " + start.toLatin1() + " to " + to + " "), ours.output.constData());
+
+    // srec_cat's bytes over the same window, moved down to 0 first so that a window at the top
+    // of the address space is no special case for it.
+    const quint64 startValue = start.toULongLong(nullptr, 16);
+    const quint64 length = std::min<quint64>({kib.toULongLong() * 1024, 0x80000, (Q_UINT64_C(1) << 32) - startValue});
+    const QString window = "0x" + QString::number(length, 16);
+    const Run theirs = runProgram("srec_cat", {path("in.hex"), "-Intel", "-offset", "-0x" + start, "-crop", "0", window,
+                                               "-fill", "0xFF", "0", window, "-o", path("theirs.bin"), "-Binary"});
+    QVERIFY2(theirs.exitCode == 0, theirs.output.constData());
+    QByteArray image = readFile(path("ours.bin"));
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(image.back(), '\xFF');
+    image.chop(1);
+    QVERIFY(quint64(image.size()) <= length);
+    QCOMPARE(image + QByteArray(qsizetype(length) - image.size(), '\xFF'), readFile(path("theirs.bin")));
 }
 
 QTEST_GUILESS_MAIN(TestFlashimgProgram)

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "hex_address.h"
+#include "hex_digit.h"
 #include "hex_file_writer.h"
 #include "hex_records.h"
 
@@ -15,12 +16,11 @@ private slots:
     void startAddress();
     void flashSize_data();
     void flashSize();
-    void recordCharacters_data();
-    void recordCharacters();
+    void hexDigits_data();
+    void hexDigits();
     void readRecord_data();
     void readRecord();
     void longestRecordReadInFull();
-    void endOfInputReadsAsFF();
 };
 
 void TestHexDecoding::startAddress_data() {
@@ -51,43 +51,61 @@ void TestHexDecoding::startAddress() {
 
 void TestHexDecoding::flashSize_data() {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<uint>("value");
+    QTest::addColumn<uint>("value"); // 0: refused
     QTest::newRow("plain") << QByteArray("256") << 256u;
-    QTest::newRow("leading blanks and line ends") << QByteArray(" \t\r\n 64") << 64u;
-    QTest::newRow("plus sign") << QByteArray("+8") << 8u;
-    QTest::newRow("minus sign wraps") << QByteArray("-1") << 0xFFFFFFFFu;
-    QTest::newRow("stops at first non-digit") << QByteArray("12k") << 12u;
+    QTest::newRow("the loader's default") << QByteArray("512") << 512u;
+    QTest::newRow("one KiB") << QByteArray("1") << 1u;
+    QTest::newRow("leading zeros") << QByteArray("0064") << 64u;
+    QTest::newRow("largest, 4 GiB less 1 KiB") << QByteArray("4194303") << 4194303u;
+    QTest::newRow("4 GiB refused") << QByteArray("4194304") << 0u;
+    QTest::newRow("far too large") << QByteArray("99999999999999999999") << 0u;
+    QTest::newRow("zero refused") << QByteArray("0") << 0u;
+    QTest::newRow("leading blanks refused") << QByteArray(" \t\r\n 64") << 0u;
+    QTest::newRow("trailing blank refused") << QByteArray("64 ") << 0u;
+    QTest::newRow("plus sign refused") << QByteArray("+8") << 0u;
+    QTest::newRow("minus sign refused") << QByteArray("-1") << 0u;
+    QTest::newRow("suffix refused") << QByteArray("12k") << 0u;
     QTest::newRow("no digits") << QByteArray("big") << 0u;
     QTest::newRow("empty") << QByteArray("") << 0u;
     QTest::newRow("sign without digits") << QByteArray("-") << 0u;
-    QTest::newRow("wraps at 32 bits") << QByteArray("4294967297") << 1u;
+    QTest::newRow("would wrap at 32 bits") << QByteArray("4294967297") << 0u;
 }
 
 void TestHexDecoding::flashSize() {
     QFETCH(QByteArray, text);
     QFETCH(uint, value);
-    QCOMPARE(parseLeadingDecimal(std::string_view(text.constData(), size_t(text.size()))), value);
+    const std::optional<std::uint32_t> parsed = parseFlashSizeKiB(std::string_view(text.constData(), size_t(text.size())));
+    QCOMPARE(parsed.has_value(), value != 0);
+    if (parsed)
+        QCOMPARE(*parsed, value);
 }
 
-void TestHexDecoding::recordCharacters_data() {
+void TestHexDecoding::hexDigits_data() {
     QTest::addColumn<int>("character");
-    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("value"); // -1: no digit
     QTest::newRow("0") << int('0') << 0;
     QTest::newRow("9") << int('9') << 9;
     QTest::newRow("A") << int('A') << 10;
     QTest::newRow("a") << int('a') << 10;
     QTest::newRow("F") << int('F') << 15;
     QTest::newRow("f") << int('f') << 15;
-    QTest::newRow("G, no digit test") << int('G') << 0x10;
-    QTest::newRow("blank") << int(' ') << 0xF0;
-    QTest::newRow("carriage return") << int('\r') << 0xDD;
-    QTest::newRow("past the end of input") << 0xFF << 0xA8;
+    QTest::newRow("G") << int('G') << -1;
+    QTest::newRow("g") << int('g') << -1;
+    QTest::newRow("slash, below 0") << int('/') << -1;
+    QTest::newRow("colon, past 9") << int(':') << -1;
+    QTest::newRow("at sign, below A") << int('@') << -1;
+    QTest::newRow("backquote, below a") << int('`') << -1;
+    QTest::newRow("blank") << int(' ') << -1;
+    QTest::newRow("carriage return") << int('\r') << -1;
+    QTest::newRow("past the end of input") << 0xFF << -1;
+    QTest::newRow("A with the top bit set") << 0xC1 << -1;
 }
 
-void TestHexDecoding::recordCharacters() {
+void TestHexDecoding::hexDigits() {
     QFETCH(int, character);
     QFETCH(int, value);
-    QCOMPARE(int(decodeHexChar(character)), value);
+    const auto c = std::uint8_t(character);
+    QCOMPARE(isHexDigit(c) ? int(hexDigitValue(c)) : -1, value);
 }
 
 void TestHexDecoding::readRecord_data() {
@@ -110,14 +128,34 @@ void TestHexDecoding::readRecord_data() {
         << hexfixture::recordWithChecksum(4, 0, QByteArray("\x1D\x00", 2), 0x00) << -1 << -1 << QByteArray();
     QTest::newRow("no colon before the end") << QByteArray("\r\nnothing here\r\n") << -1 << -1 << QByteArray();
     QTest::newRow("empty input") << QByteArray() << -1 << -1 << QByteArray();
-    QTest::newRow("extended segment is its type") << hexfixture::record(2, 0, QByteArray("\x10\x00", 2)) << 2 << -1 << QByteArray();
+    QTest::newRow("extended segment gives its value") << hexfixture::extendedSegment(0x1000) << 2 << 0x1000 << QByteArray();
+    QTest::newRow("extended segment of three bytes")
+        << hexfixture::record(2, 0, QByteArray("\x10\x00\x00", 3)) << -1 << -1 << QByteArray();
+    QTest::newRow("extended segment of one byte") << hexfixture::record(2, 0, "\x10") << -1 << -1 << QByteArray();
     QTest::newRow("start linear is its type") << hexfixture::record(5, 0, QByteArray("\0\0\0\0", 4)) << 5 << -1 << QByteArray();
-    // A blank decodes to 0xF0: as a low digit it changes the byte and the checksum catches it;
-    // as a high digit only its low four bits count, so it reads like "0".
-    QTest::newRow("blank as low digit caught by the checksum")
-        << QByteArray(":040010000 020304E2\r\n") << -1 << -1 << QByteArray();
-    QTest::newRow("blank as high digit reads like 0")
-        << QByteArray(":04001000 1020304E2\r\n") << 0 << 0x10 << QByteArray("\x01\x02\x03\x04", 4);
+    // Any character that is no hexadecimal digit makes the record faulty, wherever it stands,
+    // also where a checksum computed from any value for it would let it pass (the first row
+    // and the blank as high digit).
+    QTest::newRow("letters past F and punctuation in the data")
+        << QByteArray(":08800000GGGGZZ!!01020304FA\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("blank as low digit") << QByteArray(":040010000 020304E2\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("blank as high digit") << QByteArray(":04001000 1020304E2\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("blank in the count") << QByteArray(": 1000000FF00\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("count not hexadecimal") << QByteArray(":0G00000000\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("blank in the address") << QByteArray(":0100 0000FF00\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("type not hexadecimal") << QByteArray(":010000X0FF00\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("checksum not hexadecimal") << QByteArray(":01000000FFZZ\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("line end inside a record") << QByteArray(":0100000\r\n0FF00\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("extended linear value not hexadecimal")
+        << QByteArray(":020000041D0GDD\r\n") << -1 << -1 << QByteArray();
+    QTest::newRow("extended segment value not hexadecimal")
+        << QByteArray(":020000021 00EC\r\n") << -1 << -1 << QByteArray();
+    // Past the end of the input every character reads as 0xFF, which is no digit.
+    QTest::newRow("cut short after its count") << QByteArray(":60") << -1 << -1 << QByteArray();
+    QTest::newRow("cut short after one digit of its count") << QByteArray(":0") << -1 << -1 << QByteArray();
+    QTest::newRow("cut short in its data") << hexfixture::record(0, 0, "\x01\x02\x03").left(11) << -1 << -1 << QByteArray();
+    QTest::newRow("cut short before its checksum")
+        << hexfixture::record(0, 0, "\x01\x02\x03").left(15) << -1 << -1 << QByteArray();
 }
 
 void TestHexDecoding::readRecord() {
@@ -148,25 +186,6 @@ void TestHexDecoding::longestRecordReadInFull() {
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(record.data.data()), 255), data);
     QCOMPARE(reader.readRecord(record), 0); // the next record starts right after it
     QCOMPARE(int(record.address), 0x100);
-}
-
-void TestHexDecoding::endOfInputReadsAsFF() {
-    // Every character past the end decodes to the byte 0x28. With a count of 0x60 the sum
-    // 0x60 + (2 + 1 + 0x60 + 1) * 0x28 comes out at 0 modulo 256, so a record made of nothing
-    // but its count is accepted, as type 0x28: the end of the input is not tested inside a record.
-    const QByteArray cut(":60");
-    HexInput input(std::string_view(cut.constData(), size_t(cut.size())));
-    RecordReader reader(input);
-    Record record;
-    QCOMPARE(reader.readRecord(record), 0x28);
-    QCOMPARE(int(record.count), 0x60);
-    QCOMPARE(int(record.data[0x5F]), 0x28);
-    QCOMPARE(reader.readRecord(record), -1);
-
-    const QByteArray unlucky(":01");
-    HexInput unluckyInput(std::string_view(unlucky.constData(), size_t(unlucky.size())));
-    RecordReader unluckyReader(unluckyInput);
-    QCOMPARE(unluckyReader.readRecord(record), -1);
 }
 
 QTEST_APPLESS_MAIN(TestHexDecoding)

@@ -56,9 +56,9 @@ std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &argumen
             return std::nullopt;
         }
     }
-    // The converter checks the address itself and says what it refuses. It takes any size,
-    // 0 included, and would place a record or two; the boot loader's classes end at its
-    // largest image.
+    // The converter checks the address itself and says what it refuses. The size is checked
+    // here, before the converter runs: the boot loader's classes end at the largest image,
+    // 512 KiB, and a window past it would only be cut to that.
     if (parser.isSet(address))
         options.address = parser.value(address);
     if (parser.isSet(size)) {

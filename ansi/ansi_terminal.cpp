@@ -1,0 +1,285 @@
+#include "ansi_terminal.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <utility>
+
+#include "key_bytes.h"
+#include "line_end_filter.h"
+#include "screen_line_builder.h"
+#include "sequence_rewriter.h"
+
+namespace ansi {
+
+namespace {
+
+int boundedRows(int rows) { return std::clamp(rows, 1, kMaxRows); }
+int boundedColumns(int columns) { return std::clamp(columns, 1, kMaxColumns); }
+
+} // namespace
+
+struct AnsiTerminal::State {
+    State(int rows, int columns);
+    ~State() { vterm_free(vterm); }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
+    void feed(QByteArrayView bytes);
+    void damageRows(int first, int end);
+    void damageAll() { damageRows(0, rows); }
+    void pushLine(int columns, const VTermScreenCell *cells);
+    void dropHistoryOverLimit();
+    void dropHistory();
+
+    static int onDamage(VTermRect rect, void *user);
+    static int onMoveRect(VTermRect dest, VTermRect source, void *user);
+    static int onTermProp(VTermProp prop, VTermValue *value, void *user);
+    static int onPushLine(int columns, const VTermScreenCell *cells, void *user);
+    static void onOutput(const char *bytes, size_t length, void *user);
+
+    VTerm *vterm = nullptr;
+    VTermScreen *screen = nullptr;
+    VTermState *state = nullptr;
+    int rows = 0;
+    int columns = 0;
+
+    LineEndFilter lineEnds;
+    SequenceRewriter rewriter;
+    QByteArray converted; // reused for every piece
+    QByteArray rewritten;
+    QByteArray output;
+
+    // Lines scrolled off are kept as libvterm's cells and built only when taken: in a
+    // flood most of them are dropped over the limit before the window's next take.
+    struct PushedRow {
+        std::vector<VTermScreenCell> cells;
+        qsizetype characters = 0; // of its line, plus one for the line end
+    };
+    std::deque<PushedRow> history;
+    qsizetype historyCharacters = 0;
+    qsizetype historyLimit = 64000;
+    std::vector<VTermScreenCell> spareCells; // of the last row dropped, for the next pushed
+    bool savedLinesErased = false;
+
+    int damageFirst = INT_MAX;
+    int damageLast = -1;
+    bool cursorVisible = true;
+    bool alternateScreen = false;
+};
+
+int AnsiTerminal::State::onDamage(VTermRect rect, void *user) {
+    static_cast<State *>(user)->damageRows(rect.start_row, rect.end_row);
+    return 1;
+}
+
+int AnsiTerminal::State::onMoveRect(VTermRect dest, VTermRect, void *user) {
+    static_cast<State *>(user)->damageRows(dest.start_row, dest.end_row);
+    return 1;
+}
+
+int AnsiTerminal::State::onTermProp(VTermProp prop, VTermValue *value, void *user) {
+    auto *state = static_cast<State *>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+        state->cursorVisible = value->boolean;
+    else if (prop == VTERM_PROP_ALTSCREEN)
+        state->alternateScreen = value->boolean;
+    return 1;
+}
+
+int AnsiTerminal::State::onPushLine(int columns, const VTermScreenCell *cells, void *user) {
+    static_cast<State *>(user)->pushLine(columns, cells);
+    return 1;
+}
+
+void AnsiTerminal::State::onOutput(const char *bytes, size_t length, void *user) {
+    static_cast<State *>(user)->output.append(bytes, qsizetype(length));
+}
+
+AnsiTerminal::State::State(int rowCount, int columnCount)
+    : rows(boundedRows(rowCount)), columns(boundedColumns(columnCount)) {
+    vterm = vterm_new(rows, columns);
+    vterm_set_utf8(vterm, 1);
+    vterm_output_set_callback(vterm, onOutput, this);
+    state = vterm_obtain_state(vterm);
+    screen = vterm_obtain_screen(vterm);
+    static const VTermScreenCallbacks callbacks = {
+        .damage = onDamage,
+        .moverect = onMoveRect,
+        .movecursor = nullptr,
+        .settermprop = onTermProp,
+        .bell = nullptr,
+        .resize = nullptr,
+        .sb_pushline = onPushLine,
+        .sb_popline = nullptr, // history has been handed over: a taller screen gets blank rows
+    };
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_enable_altscreen(screen, 1);
+    // Damage is gathered over a whole piece and told at its end, not cell by cell.
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_reset(screen, 1);
+}
+
+void AnsiTerminal::State::feed(QByteArrayView bytes) {
+    if (!bytes.isEmpty())
+        vterm_input_write(vterm, bytes.data(), size_t(bytes.size()));
+}
+
+void AnsiTerminal::State::damageRows(int first, int end) {
+    damageFirst = std::min(damageFirst, first);
+    damageLast = std::max(damageLast, end - 1);
+}
+
+void AnsiTerminal::State::pushLine(int cellCount, const VTermScreenCell *cells) {
+    PushedRow row{std::move(spareCells), 0};
+    row.cells.assign(cells, cells + cellCount);
+    row.characters = shownLength(row.cells.data(), cellCount) + 1;
+    historyCharacters += row.characters;
+    history.push_back(std::move(row));
+    dropHistoryOverLimit();
+}
+
+void AnsiTerminal::State::dropHistoryOverLimit() {
+    while (historyCharacters > historyLimit && !history.empty()) {
+        historyCharacters -= history.front().characters;
+        spareCells = std::move(history.front().cells);
+        history.pop_front();
+    }
+}
+
+void AnsiTerminal::State::dropHistory() {
+    history.clear();
+    historyCharacters = 0;
+}
+
+AnsiTerminal::AnsiTerminal(int rows, int columns) : state_(std::make_unique<State>(rows, columns)) {}
+
+AnsiTerminal::~AnsiTerminal() = default;
+
+void AnsiTerminal::write(QByteArrayView bytes) {
+    State &s = *state_;
+    if (s.lineEnds.converts()) {
+        s.converted.resize(0);
+        s.lineEnds.convert(bytes, s.converted);
+        bytes = s.converted;
+    }
+    s.rewritten.resize(0);
+    s.rewriter.rewrite(bytes, s.rewritten);
+    const qsizetype erasedAt = s.rewriter.takeSavedLinesErasedAt();
+    if (erasedAt >= 0) {
+        // Lines scrolled off before the last CSI 3 J are erased; those after it stay.
+        s.feed(QByteArrayView(s.rewritten).first(erasedAt));
+        s.dropHistory();
+        s.savedLinesErased = true;
+        s.feed(QByteArrayView(s.rewritten).sliced(erasedAt));
+    } else {
+        s.feed(s.rewritten);
+    }
+    vterm_screen_flush_damage(s.screen);
+}
+
+void AnsiTerminal::setLineEndConversions(bool addLF, bool addCR) {
+    state_->lineEnds.setConversions(addLF, addCR);
+}
+
+void AnsiTerminal::resize(int rows, int columns) {
+    State &s = *state_;
+    rows = boundedRows(rows);
+    columns = boundedColumns(columns);
+    if (rows == s.rows && columns == s.columns)
+        return;
+    vterm_set_size(s.vterm, rows, columns);
+    vterm_screen_flush_damage(s.screen);
+    s.rows = rows;
+    s.columns = columns;
+    s.damageAll();
+}
+
+int AnsiTerminal::rows() const { return state_->rows; }
+
+int AnsiTerminal::columns() const { return state_->columns; }
+
+void AnsiTerminal::clear() {
+    State &s = *state_;
+    vterm_screen_reset(s.screen, 1);
+    vterm_screen_flush_damage(s.screen);
+    s.dropHistory();
+    s.damageAll();
+}
+
+ScreenLine AnsiTerminal::line(int row) const {
+    const State &s = *state_;
+    ScreenLine line;
+    if (row < 0 || row >= s.rows)
+        return line;
+    ScreenLineBuilder builder(line);
+    VTermScreenCell cell;
+    for (int column = 0; column < s.columns; column += std::max(1, int(cell.width))) {
+        vterm_screen_get_cell(s.screen, VTermPos{row, column}, &cell);
+        builder.add(cell);
+    }
+    builder.finish();
+    return line;
+}
+
+int AnsiTerminal::cursorRow() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(state_->state, &position);
+    return position.row;
+}
+
+int AnsiTerminal::cursorColumn() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(state_->state, &position);
+    return position.col;
+}
+
+bool AnsiTerminal::cursorVisible() const { return state_->cursorVisible; }
+
+bool AnsiTerminal::alternateScreen() const { return state_->alternateScreen; }
+
+RowRange AnsiTerminal::takeDamage() {
+    State &s = *state_;
+    const RowRange range{std::max(s.damageFirst, 0), std::min(s.damageLast, s.rows - 1)};
+    s.damageFirst = INT_MAX;
+    s.damageLast = -1;
+    return range.empty() ? RowRange{} : range;
+}
+
+std::vector<ScreenLine> AnsiTerminal::takeScrolledOff() {
+    State &s = *state_;
+    std::vector<ScreenLine> lines(s.history.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        buildLine(s.history[i].cells.data(), int(s.history[i].cells.size()), lines[i]);
+    s.dropHistory();
+    return lines;
+}
+
+bool AnsiTerminal::takeSavedLinesErased() {
+    return std::exchange(state_->savedLinesErased, false);
+}
+
+void AnsiTerminal::setHistoryLimit(qsizetype characters) {
+    state_->historyLimit = std::max<qsizetype>(characters, 0);
+    state_->dropHistoryOverLimit();
+}
+
+void AnsiTerminal::pressKey(Key key, KeyModifiers modifiers) {
+    const QByteArrayView fixed = fixedKeyBytes(key, modifiers);
+    if (!fixed.isEmpty())
+        state_->output += fixed;
+    else
+        vterm_keyboard_key(state_->vterm, vtermKey(key), vtermModifiers(modifiers));
+}
+
+void AnsiTerminal::typeText(const QString &text) {
+    state_->output += text.toUtf8();
+}
+
+QByteArray AnsiTerminal::takeOutput() {
+    return std::exchange(state_->output, QByteArray());
+}
+
+} // namespace ansi

@@ -1,0 +1,45 @@
+#pragma once
+// The few control sequences that libvterm 0.1.4 reads otherwise than xterm, rewritten before
+// they reach it; every other byte passes as it is, in order, whatever the pieces.
+//  - CSI s and CSI u (save and restore the cursor, SCO style): libvterm takes CSI s for
+//    setting left and right margins and knows no CSI u; they become ESC 7 and ESC 8.
+//  - SGR 2 (faint): libvterm keeps no faint attribute. Faint travels in the cell's font
+//    number instead: SGR 2 becomes SGR 11 (font 1) and SGR 22 (neither bold nor faint)
+//    becomes SGR 22;10; font selections a board sends (SGR 10 to 19) are dropped, since fonts
+//    are not shown. A cell with font 1 is faint.
+//  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
+//    which drops the history scrolled off before it.
+//  - A parameter keeps at most 9 significant digits, the rest dropped, so that libvterm's
+//    parameter arithmetic cannot overflow on endless digits.
+// A CSI sequence is held here only until its final byte (at most kHeldLimit bytes; a longer
+// one passes on unrewritten), so nothing is held back that libvterm would show.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace ansi {
+
+inline constexpr int kFaintFontNumber = 1;
+
+class SequenceRewriter {
+public:
+    static constexpr qsizetype kHeldLimit = 64;
+
+    // Appends `bytes` to `out`, rewritten.
+    void rewrite(QByteArrayView bytes, QByteArray &out);
+    // Where in the last call's `out` the last CSI 3 J ended, or -1 when it had none.
+    qsizetype takeSavedLinesErasedAt();
+
+private:
+    enum class Mode { Text, Escape, Held, Passing };
+    void finishHeld(char final, QByteArray &out);
+    void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
+    void passDigit(char digit, QByteArray &out);
+
+    Mode mode_ = Mode::Text;
+    QByteArray held_;            // ESC [ and the bytes after it, while Held
+    int significantDigits_ = 0;  // of the parameter being read, while in a CSI sequence
+    qsizetype savedLinesErasedAt_ = -1;
+};
+
+} // namespace ansi

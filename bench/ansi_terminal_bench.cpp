@@ -1,0 +1,113 @@
+// Throughput of the ANSI terminal's state: plain interpreter text and a firmware-style
+// coloured log (a colour at every line's start, reset at its end) go through AnsiTerminal
+// in pieces, taking the scrolled-off lines, the damage and the damaged rows every 20 ms, as
+// the window does at its ticks. The display rules, the plain display's parser, run
+// over the same plain text beside it. Prints MB/s (10^6 received bytes per second).
+
+#include <QByteArray>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+
+#include "ansi_terminal.h"
+#include "terminal_display.h"
+
+namespace {
+
+constexpr qsizetype kStreamSize = 16 << 20;
+constexpr qsizetype kPieceSize = 4096;
+constexpr std::chrono::milliseconds kTakeEvery{20};
+
+QByteArray plainStream() {
+    static const char *const kWords[] = {"ok", "VARIABLE", "DUP", "SWAP", "0x1D00E000", ":",
+                                         ";", "PRINT", "GOTO", "100", "-42", "blink"};
+    QRandomGenerator random(7);
+    QByteArray stream;
+    while (stream.size() < kStreamSize) {
+        const int words = random.bounded(16);
+        for (int i = 0; i < words; ++i) {
+            stream += kWords[random.bounded(int(std::size(kWords)))];
+            stream += ' ';
+        }
+        stream += random.bounded(4) == 0 ? "ok\r\n> " : "\r\n";
+    }
+    stream.truncate(kStreamSize);
+    return stream;
+}
+
+QByteArray colouredLog() {
+    static const char *const kLevels[] = {"\x1b[0;32mI", "\x1b[0;33mW", "\x1b[0;31mE", "\x1b[1;32mI"};
+    static const char *const kTags[] = {"main", "wifi", "sensor", "spi_flash", "heap"};
+    QRandomGenerator random(11);
+    QByteArray stream;
+    qint64 tick = 0;
+    while (stream.size() < kStreamSize) {
+        tick += random.bounded(200);
+        stream += kLevels[random.bounded(int(std::size(kLevels)))];
+        stream += " (" + QByteArray::number(tick) + ") ";
+        stream += kTags[random.bounded(int(std::size(kTags)))];
+        stream += ": reading " + QByteArray::number(random.bounded(100000)) + " bytes at 0x" +
+                  QByteArray::number(random.bounded(0x7fffffff), 16) + "\x1b[0m\r\n";
+    }
+    stream.truncate(kStreamSize);
+    return stream;
+}
+
+double bestOf3(const QByteArray &stream, const std::function<void()> &run) {
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        best = std::max(best, double(stream.size()) / seconds.count() / 1e6);
+    }
+    return best;
+}
+
+double throughAnsiTerminal(const QByteArray &stream) {
+    return bestOf3(stream, [&stream] {
+        ansi::AnsiTerminal terminal(24, 80);
+        auto taken = std::chrono::steady_clock::now();
+        qsizetype lines = 0;
+        for (qsizetype at = 0; at < stream.size(); at += kPieceSize) {
+            terminal.write(QByteArrayView(stream).sliced(at, std::min(kPieceSize, stream.size() - at)));
+            if (std::chrono::steady_clock::now() - taken >= kTakeEvery) {
+                taken = std::chrono::steady_clock::now();
+                lines += qsizetype(terminal.takeScrolledOff().size());
+                const ansi::RowRange damage = terminal.takeDamage();
+                for (int row = damage.first; row <= damage.last; ++row)
+                    lines += terminal.line(row).text.isEmpty() ? 0 : 1;
+            }
+        }
+        if (lines == 0)
+            std::fprintf(stderr, "no line came out\n");
+    });
+}
+
+double throughDisplayRules(const QByteArray &stream) {
+    return bestOf3(stream, [&stream] {
+        display::TerminalDisplay terminal;
+        const display::DisplayOptions options;
+        for (qsizetype at = 0; at < stream.size(); at += kPieceSize) {
+            terminal.showRxText(QByteArrayView(stream).sliced(at, std::min(kPieceSize, stream.size() - at)),
+                                options);
+            (void)terminal.takeEdit();
+        }
+    });
+}
+
+} // namespace
+
+int main() {
+    const QByteArray plain = plainStream();
+    const QByteArray log = colouredLog();
+    std::printf("%lld MiB in pieces of %lld bytes, best of 3 runs:\n",
+                static_cast<long long>(kStreamSize >> 20), static_cast<long long>(kPieceSize));
+    std::printf("  %-46s %6.0f MB/s\n", "display rules (plain display), plain text", throughDisplayRules(plain));
+    std::printf("  %-46s %6.0f MB/s\n", "AnsiTerminal (libvterm), plain text", throughAnsiTerminal(plain));
+    std::printf("  %-46s %6.0f MB/s\n", "AnsiTerminal (libvterm), coloured log", throughAnsiTerminal(log));
+    return 0;
+}
