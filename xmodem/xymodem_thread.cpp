@@ -267,6 +267,13 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         case AbortMark:
             Fail(-3);
         case TimedOutMark:
+            // Silence after a lone EOT: a damaged header would have the rest of its block
+            // behind it, so this is a sender that has ended (one that took an earlier answer
+            // for the end's does not send EOT again).
+            if (endOfFileSeen) {
+                WriteByte(ACK);
+                Fail(0);
+            }
             CountError(-1);
             AskAgain();
             continue;

@@ -45,6 +45,7 @@ private slots:
     void blockInPiecesIsOneBlock();
     void errorsCountPerBlock();
     void endOfFileCountsOnceRepeated();
+    void loneEndOfFileFollowedBySilenceEnds();
     void cancelWhereABlockBeginsEnds();
     void noiseWhereABlockBeginsIsAskedForAgain_data();
     void noiseWhereABlockBeginsIsAskedForAgain();
@@ -277,6 +278,22 @@ void TestXModemReceiver::endOfFileCountsOnceRepeated() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
+}
+
+// A sender that took an earlier answer for the end's sends EOT once only.
+void TestXModemReceiver::loneEndOfFileFollowedBySilenceEnds() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(600);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    rig.send(block(1, pattern(1024, 1), 1024, Check::Crc));
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(2, 5000), QByteArray("\x15\x06", 2));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1));
     QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
