@@ -5,20 +5,11 @@
 // bytes wherever lrzsz's does, and fails with a code otherwise; either way it ends within
 // twice lrzsz's time. Prints every run's outcome and time beside lrzsz's.
 
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <map>
-#include <termios.h>
-#include <unistd.h>
 
-#include "engine_rig.h"
-#include "noisy_relay.h"
-#include "socat_peer.h"
-#include "test_files.h"
-#include "xmodem_frames.h"
+#include "relayed_transfer.h"
 
 using namespace xmtest;
 using std::chrono::milliseconds;
@@ -26,29 +17,7 @@ using std::chrono::milliseconds;
 namespace {
 constexpr unsigned char NAK = 0x15, ACK = 0x06, EOT = 0x04;
 
-enum class Pairing { Ours, OursToRx, SxToOurs, Lrzsz };
-enum class Mode { Checksum, OneK, Streaming };
 enum class Case { AckLost, NakLost, StartRequestLost, EndAnswerLost, AckCorrupted, FirstBlockDamaged, StallForth, StallBack };
-
-// Our Timeout, and lrzsz's in tenths of a second: a sender's the same, a receiver's half of it,
-// as our receiver asks again after half the Timeout.
-constexpr int kTimeoutMs = 2000;
-constexpr int kEndWaitMs = 120000;
-constexpr int kBlocks = 8;
-
-int blockSize(Mode mode) { return mode == Mode::Checksum ? 128 : 1024; }
-int frameSize(Mode mode) { return mode == Mode::Checksum ? 132 : 1029; }
-
-QString sxCommand(Mode mode) {
-    return QStringLiteral("sx -q -t %1 %2 in.bin").arg(kTimeoutMs / 100).arg(mode == Mode::Checksum ? "" : "-k");
-}
-QString rxCommand(Mode mode) {
-    return QStringLiteral("rx -q -t %1 %2 out.bin").arg(kTimeoutMs / 200).arg(mode == Mode::Checksum ? "" : "-c");
-}
-
-TVaXProtocol protocolOf(Mode mode) {
-    return mode == Mode::Checksum ? TVaXProtocol::XModem : mode == Mode::OneK ? TVaXProtocol::XModem1K : TVaXProtocol::XModemG;
-}
 
 // The fault of a case, on the way from the sender (0) and back (1). Counts are kept per run.
 ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
@@ -61,7 +30,7 @@ ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
         int faults = 0;
     };
     const auto seen = std::make_shared<Seen>();
-    const qint64 stream = qint64(kBlocks) * frameSize(mode);
+    const qint64 stream = qint64(kRelayedBlocks) * frameSize(mode);
     const qint64 inBlock1 = 100, inBlock3 = 2 * frameSize(mode) + frameSize(mode) / 2;
     auto pick = [=](int way, unsigned char byte) -> std::optional<Fault> {
         Seen &s = *seen;
@@ -114,36 +83,6 @@ ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
     return ChosenFaults{choose, milliseconds(stallMs)};
 }
 
-// `file` holds `data` and then nothing but `pad` bytes, less than a block of them.
-bool holdsExactly(const QByteArray &file, const QByteArray &data, char pad) {
-    if (!file.startsWith(data) || file.size() - data.size() >= 1024)
-        return false;
-    for (qsizetype i = data.size(); i < file.size(); ++i)
-        if (file[i] != pad)
-            return false;
-    return true;
-}
-
-int openRaw(const QString &device) {
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
-    }
-    return fd;
-}
-
-struct Outcome {
-    bool ended = false;
-    bool delivered = false;
-    int senderCode = 1; // ours, or lrzsz's exit status made 0 / -1
-    int receiverCode = 1;
-    qint64 ms = 0;
-};
-
-// lrzsz's exit as our codes: 0 success, -1 anything else.
-int programCode(SocatPeer &program, int timeoutMs) { return program.waitForSuccess(timeoutMs) ? 0 : -1; }
 } // namespace
 
 class TestXModemOneFault : public QObject {
@@ -239,7 +178,7 @@ void TestXModemOneFault::check(Pairing pairing) {
     // which our sender does not do (the mode is the receiver's to choose).
     if (pairing == Pairing::OursToRx && what == Case::StartRequestLost)
         return;
-    QVERIFY2(ours.ms <= 2 * std::max<qint64>(lrzsz.ms, kTimeoutMs), "slower than twice lrzsz's time");
+    QVERIFY2(ours.ms <= 2 * std::max<qint64>(lrzsz.ms, kRelayedTimeoutMs), "slower than twice lrzsz's time");
 }
 
 Outcome TestXModemOneFault::reference(Mode mode, Case what, int stallMs) {
@@ -252,56 +191,12 @@ Outcome TestXModemOneFault::reference(Mode mode, Case what, int stallMs) {
 }
 
 Outcome TestXModemOneFault::run(Pairing pairing, Mode mode, Case what, int stallMs) {
-    Outcome outcome;
-    QTemporaryDir work;
-    if (!work.isValid())
-        return outcome;
-    const QByteArray data = pattern(kBlocks * blockSize(mode), int(what) + 7);
-    const QString source = work.filePath(QStringLiteral("in.bin"));
-    testsupport::writeFile(source, data);
-    const bool lrzszSends = pairing == Pairing::SxToOurs || pairing == Pairing::Lrzsz;
-    const bool lrzszReceives = pairing == Pairing::OursToRx || pairing == Pairing::Lrzsz;
-    const QString received = work.filePath(lrzszReceives ? QStringLiteral("out.bin") : QStringLiteral("ours.bin"));
-    // rx asks at once: it starts once the sender listens.
-    std::unique_ptr<SocatPeer> sx, rx;
-    if (lrzszSends)
-        sx = std::make_unique<SocatPeer>(work.path(), work.filePath(QStringLiteral("sx")), sxCommand(mode));
-    if (lrzszReceives)
-        rx = std::make_unique<SocatPeer>(work.path(), work.filePath(QStringLiteral("rx")), rxCommand(mode), 300);
-    if ((sx && !sx->waitForDevice()) || (rx && !rx->waitForDevice()))
-        return outcome;
-    std::unique_ptr<EngineRig> sender, receiver;
-    if (!lrzszSends)
-        sender = std::make_unique<EngineRig>();
-    if (!lrzszReceives)
-        receiver = std::make_unique<EngineRig>();
-    const int senderFd = sender ? sender->peerFd() : openRaw(work.filePath(QStringLiteral("sx")));
-    const int receiverFd = receiver ? receiver->peerFd() : openRaw(work.filePath(QStringLiteral("rx")));
-    for (EngineRig *end : {sender.get(), receiver.get()})
-        if (end)
-            end->engine().SetTimeout(kTimeoutMs);
-    if (receiver)
-        receiver->engine().SetBufferSize(1024 * 1024); // the test's thread serves both ends
-    QElapsedTimer clock;
-    {
-        NoisyRelay relay(senderFd, receiverFd, faultsOf(what, mode, stallMs));
-        clock.start();
-        if (sender)
-            sender->start(TVaTransferMode::tmUpload, source);
-        if (receiver)
-            receiver->start(TVaTransferMode::tmDownload, received, protocolOf(mode));
-        outcome.receiverCode = receiver ? receiver->waitForEnd(kEndWaitMs) : programCode(*rx, kEndWaitMs);
-        outcome.senderCode = sender ? sender->waitForEnd(kEndWaitMs) : programCode(*sx, kEndWaitMs);
-        outcome.ms = clock.elapsed();
-    }
-    if (!sender)
-        ::close(senderFd);
-    if (!receiver)
-        ::close(receiverFd);
-    outcome.ended = outcome.senderCode != 1 && outcome.receiverCode != 1;
-    const char pad = lrzszSends ? '\x1a' : '\0';
-    outcome.delivered = outcome.receiverCode == 0 && holdsExactly(testsupport::readFile(received), data, pad);
-    return outcome;
+    return runRelayed(
+        pairing, mode,
+        [&](int senderSide, int receiverSide) {
+            return std::make_unique<NoisyRelay>(senderSide, receiverSide, faultsOf(what, mode, stallMs));
+        },
+        int(what) + 7);
 }
 
 void TestXModemOneFault::cleanupTestCase() {
