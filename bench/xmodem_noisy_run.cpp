@@ -1,5 +1,6 @@
 // One transfer of bench/xmodem-noisy.sh through a relay that drops, corrupts or doubles
-// bytes at a rate: prints "delivered MS" or "failed MS".
+// bytes at a rate: prints "delivered" or "failed", the milliseconds, and the sender's and the
+// receiver's exit codes (lrzsz's as 0 or -1).
 //   xmodem-noisy-run ours|to-rx|from-sx|lrzsz checksum|1k|g drop|corrupt|double RATE SEED
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ int main(int argc, char *argv[]) {
             return std::make_unique<NoisyRelay>(senderSide, receiverSide, fault, rate, seed);
         },
         int(seed % 1000));
-    std::printf("%s %lld\n", outcome.delivered ? "delivered" : "failed", static_cast<long long>(outcome.ms));
+    std::printf("%s %lld %d %d\n", outcome.delivered ? "delivered" : "failed", static_cast<long long>(outcome.ms),
+                outcome.senderCode, outcome.receiverCode);
     return 0;
 }

@@ -177,6 +177,7 @@ void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8
     receiveMode_ = startRequest;
     heardBlock_ = false;
     askedStreamAgain_ = false;
+    streamShown_ = false;
     const auto closer = qScopeGuard([this] { CloseFile(); });
     const QString target = QFileInfo::exists(name) ? UniqueFileName(name) : name;
     OpenForWrite(target);
@@ -192,8 +193,10 @@ void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8
             n = int(expectedSize - File().pos());
         if (File().write(reinterpret_cast<const char *>(block_), n) != n)
             Fail(-8);
+        // A block behind another with no NAK between them: the sender streams.
+        streamShown_ = streamShown_ || (receiveMode_ == RequestStreaming && lastAcceptedNumber_ >= 0 && !askedStreamAgain_);
         lastAcceptedNumber_ = number;
-        askedStreamAgain_ = false; // the next block came: the sender streams after all
+        askedStreamAgain_ = false;
         ResetErrorCount();
         SignalPacket(blockCounter, int(File().pos()));
         if (receiveMode_ != RequestStreaming)
@@ -260,6 +263,9 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
     ClearBlock();
     // The end counts once it comes twice: a single EOT may be a damaged byte.
     bool endOfFileSeen = false;
+    // A "G" receiver that asked for a damaged block again: a stream that goes on to its end
+    // instead has a hole.
+    bool streamOwesBlock = false;
     for (;;) {
         int size = 0;
         const int header = ReadByteWithin(ReRequestMs());
@@ -284,6 +290,8 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             size = 1024;
             break;
         case EOT:
+            if (streamOwesBlock)
+                Fail(-5);
             if (endOfFileSeen) {
                 WriteByte(ACK);
                 Fail(0);
@@ -296,8 +304,9 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         default:
             // Noise where a block begins. A stream cannot give a lost block again.
             CountError(-16);
-            if (receiveMode_ == RequestStreaming && lastAcceptedNumber_ >= 0)
+            if (receiveMode_ == RequestStreaming && streamShown_)
                 Fail(-5);
+            streamOwesBlock = receiveMode_ == RequestStreaming && heardBlock_;
             DiscardUntilQuiet();
             AskAgain();
             continue;
@@ -325,14 +334,20 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
                 continue;
             }
         } else if (complete && body.wellFormed && body.checkOk) {
+            if (streamOwesBlock) {
+                // It sent the block again when asked: it waits after each block.
+                receiveMode_ = RequestCrc;
+                CountError(-17);
+            }
             return size;
         }
         // Damaged or incomplete (its time-out is counted already).
         if (complete)
             CountError(-15);
         // A streaming sender never repeats a block: the file would have a hole.
-        if (receiveMode_ == RequestStreaming)
+        if (receiveMode_ == RequestStreaming && streamShown_)
             Fail(-5);
+        streamOwesBlock = receiveMode_ == RequestStreaming;
         DiscardUntilQuiet();
         AskAgain();
     }

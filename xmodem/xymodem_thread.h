@@ -15,6 +15,8 @@
 // no answer for line noise. Before the first block is acknowledged a repeated start
 // request asks for that block again. A "G" receiver whose sender waits after a block
 // asks for it again, and once the sender repeats it, acknowledges every block as in "C".
+// A stream cannot bring a block again: once blocks have come back to back, a damaged one
+// ends it.
 
 #include <QString>
 
@@ -82,6 +84,9 @@ private:
     bool heardBlock_ = false;
     int startRequests_ = 0;
     bool askedStreamAgain_ = false;
+    // A "G" receiver knows its sender streams once a block came behind another unasked;
+    // until then a damaged block is asked for again, as the sender may be one that waits.
+    bool streamShown_ = false;
     // Sending: until the first block is acknowledged, a start request asks for it again.
     bool firstBlockAcknowledged_ = false;
 };

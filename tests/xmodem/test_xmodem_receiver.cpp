@@ -56,7 +56,9 @@ private slots:
     void repeatOfTheLastBlockIsAcknowledgedAgain();
     void unexpectedBlockNumberCancels_data();
     void unexpectedBlockNumberCancels();
+    void streamingDamagedBlockCancels_data();
     void streamingDamagedBlockCancels();
+    void streamingSenderThatWaitsRepeatsADamagedBlock();
     void receivesUnderAFreeName_data();
     void receivesUnderAFreeName();
     void fileThatCannotBeCreatedCancels();
@@ -462,16 +464,53 @@ void TestXModemReceiver::unexpectedBlockNumberCancels() {
     QCOMPARE(testsupport::readFile(file), pattern(1024));
 }
 
-// A streaming sender never repeats a block, so a damaged one ends the transfer at once.
+void TestXModemReceiver::streamingDamagedBlockCancels_data() {
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<QByteArray>("after");
+    // Once blocks came back to back the sender streams, and never repeats a block.
+    QTest::newRow("behind two blocks") << 3 << QByteArray();
+    // Before that it may be one that waits, so the block is asked for again; a stream that
+    // goes on to its end instead has a hole.
+    QTest::newRow("the first, then the end") << 1 << QByteArray("\x04\x04", 2);
+}
+
 void TestXModemReceiver::streamingDamagedBlockCancels() {
+    QFETCH(int, damaged);
+    QFETCH(QByteArray, after);
     EngineRig rig;
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModemG);
     QCOMPARE(rig.read(1), QByteArray("G"));
-    rig.send(corrupted(block(1, pattern(1024, 1), 1024, Check::Crc)) + block(2, pattern(1024, 2), 1024, Check::Crc));
+    QByteArray stream;
+    for (int number = 1; number < damaged; ++number)
+        stream += block(number, pattern(1024, number), 1024, Check::Crc);
+    rig.send(stream + corrupted(block(damaged, pattern(1024, damaged), 1024, Check::Crc)) +
+             block(damaged + 1, pattern(1024, damaged + 1), 1024, Check::Crc));
+    if (!after.isEmpty()) {
+        QCOMPARE(rig.read(1), QByteArray(1, NAK));
+        rig.send(after);
+    }
     QCOMPARE(rig.read(2), kCanPair);
     QCOMPARE(rig.waitForEnd(), -5);
     QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+}
+
+// Asked with "G", a sender that waits brings a damaged first block again when asked, and is
+// acknowledged from then on.
+void TestXModemReceiver::streamingSenderThatWaitsRepeatsADamagedBlock() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModemG));
+    const QByteArray first = block(1, pattern(1024, 1), 1024, Check::Crc);
+    rig.send(corrupted(first));
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -17}));
 }
 
 void TestXModemReceiver::receivesUnderAFreeName_data() {
