@@ -121,11 +121,15 @@ bool TVaProtocolThread::WaitForBytes(int count, int timeoutMs) {
 
 int TVaProtocolThread::ReadByte() {
     while (!WaitForByte(owner_->Timeout()))
-        CountError(-1, false);
-    if (overflow_) {
-        CancelTransfer();
+        CountError(-1);
+    return TakeByte();
+}
+
+int TVaProtocolThread::ReadByteWithin(int timeoutMs) { return WaitForByte(timeoutMs) ? TakeByte() : TimedOutMark; }
+
+int TVaProtocolThread::TakeByte() {
+    if (overflow_)
         Fail(-14);
-    }
     if (Aborting())
         return AbortMark;
     // What arrived before the device went away is still read: it may complete the transfer.
@@ -134,23 +138,12 @@ int TVaProtocolThread::ReadByte() {
     return buffer_.take();
 }
 
-int TVaProtocolThread::ReadByteInBlock() {
-    if (!WaitForByte(owner_->Timeout())) {
-        CountError(-1, false);
-        return TimedOutMark;
-    }
-    return ReadByte();
-}
-
-bool TVaProtocolThread::WaitInBlock(int count) {
+bool TVaProtocolThread::WaitInBlock(int count, int timeoutMs) {
     // Bytes that wait are bytes the buffer has no room for: a quarter of it at most is kept
     // waiting, so that a large delivery still finds the room it found when every byte woke the
     // worker.
     const int wanted = std::clamp(buffer_.capacity() / 4, 1, std::max(count, 1));
-    if (WaitForBytes(wanted, owner_->Timeout()))
-        return true;
-    CountError(-1, false);
-    return false;
+    return WaitForBytes(wanted, timeoutMs);
 }
 
 int TVaProtocolThread::TakeWaitingBytes(quint8 *into, int count) {
@@ -166,16 +159,18 @@ bool TVaProtocolThread::TakeWaitingBytesSeeing(quint8 byte) {
     return seen;
 }
 
-void TVaProtocolThread::DiscardUntilQuiet() {
+bool TVaProtocolThread::DiscardUntilQuiet(int watched) {
     const int quiet = std::clamp(owner_->Timeout(), 0, kQuietMs);
     // A line that never falls silent is not waited out for longer than one Timeout.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(owner_->Timeout(), 0));
+    bool seen = false;
     do {
         while (!buffer_.isEmpty() && !Aborting() && !overflow_)
-            buffer_.take();
+            seen = buffer_.take() == watched || seen;
         if (Aborting() || overflow_ || portLost_)
-            return; // the next read ends the transfer
+            return seen; // the next read ends the transfer
     } while (WaitForByte(quiet) && std::chrono::steady_clock::now() < giveUp);
+    return seen;
 }
 
 // --- writing ---
@@ -207,7 +202,6 @@ void TVaProtocolThread::WriteData(const void *data, int count) {
 void TVaProtocolThread::WriteFailed() {
     writeFailed_ = true;
     owner_->DiscardOutput();
-    CancelTransfer();
     Fail(-6);
 }
 
@@ -216,18 +210,17 @@ void TVaProtocolThread::WriteByte(quint8 byte) { WriteData(&byte, 1); }
 // --- ending and errors ---
 
 void TVaProtocolThread::Fail(int code) {
+    if (code != 0 && code != -4 && code != -10 && !portLost_)
+        CancelTransfer();
     owner_->SetExitCode(code);
     throw TransferEnded{};
 }
 
-void TVaProtocolThread::CountError(int code, bool cancelAtLimit) {
+void TVaProtocolThread::CountError(int code) {
     errorCount_ += 1;
     lastErrorCode_ = code;
-    if (errorCount_ == owner_->MaxErrors()) {
-        if (cancelAtLimit)
-            CancelTransfer();
+    if (errorCount_ == owner_->MaxErrors())
         Fail(-9);
-    }
     Synchronize(&TVaProtocolThread::DoError);
 }
 
@@ -240,19 +233,15 @@ void TVaProtocolThread::DoError() {
 
 void TVaProtocolThread::OpenForRead(const QString &name) {
     file_.setFileName(name);
-    if (!file_.open(QIODevice::ReadOnly)) {
-        CancelTransfer();
+    if (!file_.open(QIODevice::ReadOnly))
         Fail(-12);
-    }
 }
 
 void TVaProtocolThread::OpenForWrite(const QString &name) {
     file_.setFileName(name);
     // Unbuffered, so that a failing write is seen at the block that caused it.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        CancelTransfer();
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         Fail(-11);
-    }
 }
 
 void TVaProtocolThread::CloseFile() {

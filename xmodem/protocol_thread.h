@@ -34,7 +34,7 @@ class TVaProtocolThread : public QObject {
 public:
     // What ReadByte yields when the transfer is to stop instead of a byte.
     static constexpr int AbortMark = -2;
-    // What ReadByteInBlock yields when a time-out passed (the error is counted).
+    // What ReadByteWithin yields when the line stayed silent (nothing is counted).
     static constexpr int TimedOutMark = -3;
 
     // Created on the user-interface thread by the owner, not yet running.
@@ -61,15 +61,16 @@ public:
 
 protected:
     // Worker thread: the operations the protocol code uses.
+    // Waits as long as it takes, counting a time-out error for every Timeout of silence.
     int ReadByte();
-    // Inside a block, where the sender has nothing to wait for: a time-out is counted once
-    // and yields TimedOutMark, so that the incomplete block can be rejected.
-    int ReadByteInBlock();
+    // Waits for `timeoutMs` of silence at most: TimedOutMark then, for the caller to count and
+    // act on (ask again, send again).
+    int ReadByteWithin(int timeoutMs);
     // Inside a block: waits until `count` bytes are there (or a quarter of the receive
     // buffer, when that is less), so that a block arriving in pieces wakes the worker once.
-    // False, with the time-out counted, when the line fell silent first; true also when the
-    // transfer is to stop (the next read says why).
-    bool WaitInBlock(int count);
+    // False when the line fell silent for `timeoutMs` first; true also when the transfer is
+    // to stop (the next read says why).
+    bool WaitInBlock(int count, int timeoutMs);
     int PeekByte() const { return buffer_.peek(); }
     // Up to `count` of the bytes waiting now, without waiting; none once the transfer is to
     // stop (ReadByte then says why).
@@ -77,13 +78,18 @@ protected:
     // Takes every byte waiting now; true when one of them is `byte`.
     bool TakeWaitingBytesSeeing(quint8 byte);
     // Throws away what arrives until the line has been quiet for a short while, so that the
-    // next read starts at the beginning of whatever the peer sends next.
-    void DiscardUntilQuiet();
+    // next read starts at the beginning of whatever the peer sends next. True when `watched`
+    // was among the bytes thrown away.
+    bool DiscardUntilQuiet(int watched = -1);
     void WriteData(const void *data, int count);
     void WriteByte(quint8 byte);
     virtual void CancelTransfer() {}
+    // Ends the transfer with `code`. Every ending the peer cannot see for itself sends the
+    // cancel first, so that the peer stops too instead of waiting out its time-outs: all but
+    // a success, the peer's own cancel (-4) and a port that is gone (-10).
     [[noreturn]] void Fail(int code);
-    void CountError(int code, bool cancelAtLimit);
+    // At MaxErrors the transfer ends with -9.
+    void CountError(int code);
     // Errors count per block: an accepted block starts the count again.
     void ResetErrorCount() { errorCount_ = 0; }
     void OpenForRead(const QString &name);
@@ -114,6 +120,8 @@ private:
     void DoError();
     bool WaitForByte(int timeoutMs) { return WaitForBytes(1, timeoutMs); }
     bool WaitForBytes(int count, int timeoutMs);
+    // The byte a wait found: the overflow, the stop and the lost port come first.
+    int TakeByte();
     [[noreturn]] void WriteFailed();
     // Invoked by name, so that a queued call holds no functor of ours for the other thread
     // to read (ThreadSanitizer cannot see the event queue's lock).

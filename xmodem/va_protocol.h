@@ -22,12 +22,15 @@
 // hand-overs without emitting anything; a stopped worker writes nothing more.
 //
 // Exit codes (OnTransferEnd): 0 success; -3 aborted; -4 the peer cancelled; -5 protocol
-// error (unexpected byte, block out of sequence, no start request or end acknowledgement);
-// -6 the port did not take the bytes (its queue stayed full); -7 file read error; -8 file
-// write error; -9 MaxErrors errors in a row; -10 the port's device went away; -11 the file to
-// receive could not be created; -12 the file to send could not be opened; -14 received data
-// overflowed the receive buffer. Error codes (OnError): -1 time-out, -15 block rejected,
-// -16 unexpected byte where a start request or the end acknowledgement was awaited.
+// error (a block out of sequence, a damaged block while streaming, no start request or end
+// acknowledgement after ten tries); -6 the port did not take the bytes (its queue stayed
+// full); -7 file read error; -8 file write error; -9 MaxErrors errors in a row; -10 the port's
+// device went away; -11 the file to receive could not be created; -12 the file to send could
+// not be opened; -14 received data overflowed the receive buffer. Every failure but -4 and -10
+// sends the CAN pair first. Error codes (OnError): -1 time-out, -15 block rejected, -16 a
+// byte of line noise where a start request, an answer, a block or the end's acknowledgement
+// was awaited, -17 a sender asked for streaming waits after each block (it is acknowledged
+// from then on).
 
 #include <QObject>
 #include <QString>

@@ -13,6 +13,11 @@ using namespace xmodem;
 namespace {
 constexpr int kStartRequestTries = 10;
 constexpr int kEndOfFileTries = 10;
+// Unanswered "C" requests before the receiver asks with NAK: a sender that knows only the
+// checksum takes no "C".
+constexpr int kCrcRequests = 3;
+// The longest wait of a receiver before it asks again, as long-lived receivers wait.
+constexpr int kLongestReRequestMs = 10000;
 
 bool isStartRequest(int byte) { return byte == NAK || byte == RequestCrc || byte == RequestStreaming; }
 } // namespace
@@ -24,10 +29,8 @@ void TVaXYModemThread::CancelTransfer() {
 
 int TVaXYModemThread::ReadOrCancel() {
     const int byte = ReadByte();
-    if (byte == AbortMark) {
-        CancelTransfer();
+    if (byte == AbortMark)
         Fail(-3);
-    }
     return byte;
 }
 
@@ -66,15 +69,14 @@ void TVaXYModemThread::SendFile(const QString &name) {
     OpenForRead(name);
     SignalFileInfo(name, int(File().size()));
     const quint8 mode = WaitForStartRequest();
+    firstBlockAcknowledged_ = false;
     for (;;) {
         ++blockCounter;
         const int size = mode == NAK ? 128 : 1024;
         ClearBlock();
         const qint64 got = File().read(reinterpret_cast<char *>(block_), size);
-        if (got < 0) {
-            CancelTransfer();
+        if (got < 0)
             Fail(-7);
-        }
         SendBlock(blockCounter, size, mode);
         SignalPacket(blockCounter, int(File().pos()));
         // A file that shrinks while it is sent ends where it now ends.
@@ -90,17 +92,16 @@ quint8 TVaXYModemThread::WaitForStartRequest() {
         const int byte = ReadOrCancel();
         if (isStartRequest(byte))
             return quint8(byte);
-        CountError(-16, false);
+        CountError(-16);
     }
     Fail(-5);
 }
 
 void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
+    bool sentAgain = false;
     for (;;) {
-        if (Aborting()) {
-            CancelTransfer();
+        if (Aborting())
             Fail(-3);
-        }
         // The frame goes out in one write: one trip through the port's queue and one
         // piece for the line, rather than one for each field.
         const quint8 wrapped = quint8(number);
@@ -123,24 +124,37 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
                 Fail(-4);
             return;
         }
-        const int reply = ReadByte();
+        int reply = ReadByteWithin(Owner()->Timeout());
+        // The receiver asked again before it had our first block (it was damaged, or the
+        // request crossed it): that is a NAK, unless the block's ACK follows it.
+        if (!firstBlockAcknowledged_ && reply != NAK && isStartRequest(reply))
+            reply = DiscardUntilQuiet(ACK) ? ACK : NAK;
         if (reply == ACK) {
             ResetErrorCount();
+            firstBlockAcknowledged_ = true;
+            // Each copy of a block sent more than once may be answered: those answers go
+            // by, so that none is taken for the next block's.
+            if (sentAgain)
+                DiscardUntilQuiet();
             return;
         }
-        if (reply == NAK)
-            CountError(-15, true);
-        else if (reply == CAN)
+        if (reply == CAN)
             Fail(-4);
-        else if (reply != AbortMark)
-            Fail(-5);
+        if (reply == AbortMark)
+            continue; // the next attempt ends the transfer
+        sentAgain = true;
+        // Silence is an answer lost, and any other byte a damaged one: the block goes
+        // again, and a receiver that has it already acknowledges the copy.
+        CountError(reply == NAK ? -15 : reply == TimedOutMark ? -1 : -16);
     }
 }
 
 void TVaXYModemThread::SendEndOfFile() {
     for (int tries = 0; tries < kEndOfFileTries; ++tries) {
         WriteByte(EOT);
-        const int reply = ReadOrCancel();
+        const int reply = ReadByteWithin(Owner()->Timeout());
+        if (reply == AbortMark)
+            Fail(-3);
         if (reply == ACK)
             return;
         // A receiver that confirms the end asks for the EOT again with NAK.
@@ -150,7 +164,7 @@ void TVaXYModemThread::SendEndOfFile() {
         // lost a block cancels as the stream ends).
         if (reply == CAN && PeekByte() == CAN)
             Fail(-4);
-        CountError(-16, false);
+        CountError(reply == TimedOutMark ? -1 : -16);
     }
     Fail(-5);
 }
@@ -160,37 +174,53 @@ void TVaXYModemThread::SendEndOfFile() {
 void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8 startRequest) {
     int blockCounter = 0;
     lastAcceptedNumber_ = -1;
+    receiveMode_ = startRequest;
+    heardBlock_ = false;
+    askedStreamAgain_ = false;
+    streamShown_ = false;
     const auto closer = qScopeGuard([this] { CloseFile(); });
     const QString target = QFileInfo::exists(name) ? UniqueFileName(name) : name;
     OpenForWrite(target);
     SignalFileInfo(target, expectedSize);
     WriteByte(startRequest);
+    startRequests_ = 1;
     for (;;) {
         ++blockCounter;
         const quint8 number = quint8(blockCounter);
-        const int size = ReceiveBlock(number, startRequest);
+        const int size = ReceiveBlock(number);
         int n = size;
         if (expectedSize != 0 && expectedSize - File().pos() < n)
             n = int(expectedSize - File().pos());
-        if (File().write(reinterpret_cast<const char *>(block_), n) != n) {
-            CancelTransfer();
+        if (File().write(reinterpret_cast<const char *>(block_), n) != n)
             Fail(-8);
-        }
+        // A block behind another with no NAK between them: the sender streams.
+        streamShown_ = streamShown_ || (receiveMode_ == RequestStreaming && lastAcceptedNumber_ >= 0 && !askedStreamAgain_);
         lastAcceptedNumber_ = number;
+        askedStreamAgain_ = false;
         ResetErrorCount();
         SignalPacket(blockCounter, int(File().pos()));
-        if (startRequest != RequestStreaming)
+        if (receiveMode_ != RequestStreaming)
             WriteByte(ACK);
     }
 }
 
-int TVaXYModemThread::ReadInBlockOrCancel() {
-    const int byte = ReadByteInBlock();
-    if (byte == AbortMark) {
-        CancelTransfer();
-        Fail(-3);
+// Shorter than the sender's Timeout, so that after a lost answer the receiver asks before
+// the sender sends again on its own: both at once would put two copies of a block on the
+// line, and the answer to the second could be taken for the next block's. The sender's
+// wait starts as its block is queued, the receiver's only once the block has come and
+// been answered; half the Timeout leaves the other half for that.
+int TVaXYModemThread::ReRequestMs() const { return std::min(Owner()->Timeout() / 2, kLongestReRequestMs); }
+
+void TVaXYModemThread::AskAgain() {
+    if (heardBlock_) {
+        askedStreamAgain_ = receiveMode_ == RequestStreaming;
+        WriteByte(NAK);
+        return;
     }
-    return byte;
+    if (receiveMode_ == RequestCrc && startRequests_ >= kCrcRequests)
+        receiveMode_ = NAK;
+    ++startRequests_;
+    WriteByte(receiveMode_);
 }
 
 // Fills `into` with `count` bytes of a block. What waits is taken at once; the worker then
@@ -199,12 +229,14 @@ int TVaXYModemThread::ReadInBlockOrCancel() {
 bool TVaXYModemThread::ReadBlockBytes(quint8 *into, int count) {
     int got = TakeWaitingBytes(into, count);
     while (got < count) {
-        if (!WaitInBlock(count - got))
+        // Woken by bytes or by a stop, which the read turns into the transfer's end.
+        const int byte = WaitInBlock(count - got, ReRequestMs()) ? ReadByteWithin(0) : TimedOutMark;
+        if (byte == AbortMark)
+            Fail(-3);
+        if (byte == TimedOutMark) {
+            CountError(-1);
             return false;
-        // Woken by bytes or by a stop, which this read turns into the transfer's end.
-        const int byte = ReadInBlockOrCancel();
-        if (byte == TimedOutMark)
-            return false;
+        }
         into[got++] = quint8(byte);
         got += TakeWaitingBytes(into + got, count - got);
     }
@@ -212,28 +244,45 @@ bool TVaXYModemThread::ReadBlockBytes(quint8 *into, int count) {
 }
 
 // The rest of a block after its first byte: false when the line fell silent before its end.
-bool TVaXYModemThread::ReadBlockBody(int size, quint8 mode, BlockBody &body) {
+bool TVaXYModemThread::ReadBlockBody(int size, BlockBody &body) {
     // Number, complement, data and check value, where the sender's frame has them.
     quint8 *const rest = frame_ + 1;
-    const int checkSize = mode == NAK ? 1 : 2;
+    const int checkSize = receiveMode_ == NAK ? 1 : 2;
     if (!ReadBlockBytes(rest, 2 + size + checkSize))
         return false;
     body.number = rest[0];
     body.wellFormed = rest[0] + rest[1] == 255;
     std::copy_n(rest + 2, size, block_);
     const quint8 *const check = rest + 2 + size;
-    body.checkOk = mode == NAK ? check[0] == checksum8(block_, size)
-                               : ((check[0] << 8) | check[1]) == crc16(block_, size);
+    body.checkOk = receiveMode_ == NAK ? check[0] == checksum8(block_, size)
+                                       : ((check[0] << 8) | check[1]) == crc16(block_, size);
     return true;
 }
 
-int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
+int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
     ClearBlock();
     // The end counts once it comes twice: a single EOT may be a damaged byte.
     bool endOfFileSeen = false;
+    // A "G" receiver that asked for a damaged block again: a stream that goes on to its end
+    // instead has a hole.
+    bool streamOwesBlock = false;
     for (;;) {
         int size = 0;
-        switch (ReadOrCancel()) {
+        const int header = ReadByteWithin(ReRequestMs());
+        switch (header) {
+        case AbortMark:
+            Fail(-3);
+        case TimedOutMark:
+            // Silence after a lone EOT: a damaged header would have the rest of its block
+            // behind it, so this is a sender that has ended (one that took an earlier answer
+            // for the end's does not send EOT again).
+            if (endOfFileSeen) {
+                WriteByte(ACK);
+                Fail(0);
+            }
+            CountError(-1);
+            AskAgain();
+            continue;
         case SOH:
             size = 128;
             break;
@@ -241,6 +290,8 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
             size = 1024;
             break;
         case EOT:
+            if (streamOwesBlock)
+                Fail(-5);
             if (endOfFileSeen) {
                 WriteByte(ACK);
                 Fail(0);
@@ -251,36 +302,54 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
         case CAN:
             Fail(-4);
         default:
-            Fail(-5);
+            // Noise where a block begins. A stream cannot give a lost block again.
+            CountError(-16);
+            if (receiveMode_ == RequestStreaming && streamShown_)
+                Fail(-5);
+            streamOwesBlock = receiveMode_ == RequestStreaming && heardBlock_;
+            DiscardUntilQuiet();
+            AskAgain();
+            continue;
         }
+        heardBlock_ = true;
         endOfFileSeen = false;
         BlockBody body;
-        const bool complete = ReadBlockBody(size, mode, body);
+        const bool complete = ReadBlockBody(size, body);
         if (complete && body.wellFormed && body.number != expectedNumber) {
             // The sender repeats the block we took when our ACK of it was lost: take it again
-            // without writing it. Streaming has no ACKs to lose.
-            const bool repeat = body.number == lastAcceptedNumber_ && mode != RequestStreaming;
-            if (!repeat) {
-                CancelTransfer();
+            // without writing it. Streaming has no ACKs to lose, but a sender that waits
+            // after each block repeats it when a "G" receiver asks again.
+            const bool waitingSender = receiveMode_ == RequestStreaming && askedStreamAgain_;
+            const bool repeat =
+                body.number == lastAcceptedNumber_ && (receiveMode_ != RequestStreaming || waitingSender);
+            if (!repeat)
                 Fail(-5);
-            }
             if (body.checkOk) {
+                if (waitingSender) {
+                    // It does not stream: every block is acknowledged from now on.
+                    receiveMode_ = RequestCrc;
+                    CountError(-17);
+                }
                 WriteByte(ACK);
                 continue;
             }
         } else if (complete && body.wellFormed && body.checkOk) {
+            if (streamOwesBlock) {
+                // It sent the block again when asked: it waits after each block.
+                receiveMode_ = RequestCrc;
+                CountError(-17);
+            }
             return size;
         }
         // Damaged or incomplete (its time-out is counted already).
         if (complete)
-            CountError(-15, true);
-        if (mode == RequestStreaming) {
-            // A streaming sender never repeats a block: the file would have a hole.
-            CancelTransfer();
+            CountError(-15);
+        // A streaming sender never repeats a block: the file would have a hole.
+        if (receiveMode_ == RequestStreaming && streamShown_)
             Fail(-5);
-        }
+        streamOwesBlock = receiveMode_ == RequestStreaming;
         DiscardUntilQuiet();
-        WriteByte(NAK);
+        AskAgain();
     }
 }
 

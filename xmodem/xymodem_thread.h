@@ -7,6 +7,16 @@
 //   "C"  1024-byte blocks (STX), CRC-16, each block answered by ACK or NAK
 //   "G"  1024-byte blocks (STX), CRC-16, streamed without answers
 // A receiver takes either block size in any mode, by the block's first byte.
+//
+// A lost or damaged byte costs a time-out, not the transfer. The receiver asks again when
+// no block comes within its re-request wait (the start request until a block has come,
+// falling back from "C" to NAK when nothing answers; NAK after that); the sender sends
+// its block or EOT again when no answer comes within Timeout, and takes a byte that is
+// no answer for line noise. Before the first block is acknowledged a repeated start
+// request asks for that block again. A "G" receiver whose sender waits after a block
+// asks for it again, and once the sender repeats it, acknowledges every block as in "C".
+// A stream cannot bring a block again: once blocks have come back to back, a damaged one
+// ends it.
 
 #include <QString>
 
@@ -36,15 +46,18 @@ private:
     quint8 WaitForStartRequest();
     void SendBlock(int number, int size, quint8 mode);
     void SendEndOfFile();
-    int ReceiveBlock(quint8 expectedNumber, quint8 mode);
+    int ReceiveBlock(quint8 expectedNumber);
+    // The receiver's wait for a block, or for the rest of one, before it asks again.
+    int ReRequestMs() const;
+    // The receiver's "again": the start request until a block has come, NAK after.
+    void AskAgain();
     struct BlockBody {
         int number = -1;
         bool wellFormed = false; // the number's complement matches
         bool checkOk = false;
     };
-    bool ReadBlockBody(int size, quint8 mode, BlockBody &body);
+    bool ReadBlockBody(int size, BlockBody &body);
     bool ReadBlockBytes(quint8 *into, int count);
-    int ReadInBlockOrCancel();
     void ClearBlock();
     // ReadByte for every place but SendBlock: the abort mark cancels the transfer.
     int ReadOrCancel();
@@ -64,4 +77,16 @@ private:
     int fileInfoSize_ = 0;
     // Number of the block last written, so that its repeat (its ACK was lost) is recognised.
     int lastAcceptedNumber_ = -1;
+    // Receiving: what the line carries now (the start request's mode, until a fallback or a
+    // sender that does not stream changes it), whether a block's first byte has come, how
+    // many start requests went out, and whether a "G" receiver asked for a block again.
+    quint8 receiveMode_ = xmodem::NAK;
+    bool heardBlock_ = false;
+    int startRequests_ = 0;
+    bool askedStreamAgain_ = false;
+    // A "G" receiver knows its sender streams once a block came behind another unasked;
+    // until then a damaged block is asked for again, as the sender may be one that waits.
+    bool streamShown_ = false;
+    // Sending: until the first block is acknowledged, a start request asks for it again.
+    bool firstBlockAcknowledged_ = false;
 };

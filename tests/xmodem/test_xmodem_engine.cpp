@@ -62,9 +62,12 @@ void TestXModemEngine::silentLineCountsTimeouts() {
         counts.append(i);
     QCOMPARE(rig.log().errorCodes, QList<int>(maxErrors - 1, -1));
     QCOMPARE(rig.log().errorCounts, counts);
-    // Time-outs end without a CAN pair.
-    const QByteArray line = rig.readQuiet(100);
-    QCOMPARE(line, mode == TVaTransferMode::tmDownload ? QByteArray("C") : QByteArray());
+    // A receiver asks again at each time-out, with NAK after three unanswered "C"s; the end
+    // is cancelled, so that the peer does not wait out time-outs of its own.
+    QByteArray expected;
+    if (mode == TVaTransferMode::tmDownload)
+        expected = QByteArray(std::min(maxErrors, 3), 'C') + QByteArray(std::max(maxErrors - 3, 0), '\x15');
+    QCOMPARE(rig.readQuiet(100), expected + kCanPair);
 }
 
 void TestXModemEngine::maxErrorsZeroNeverEnds() {

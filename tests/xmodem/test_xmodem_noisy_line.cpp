@@ -1,7 +1,9 @@
 // Transfers over a line that drops, corrupts or doubles bytes (a relay with a fixed seed),
 // in each mode and both directions, with lrzsz or our own end as the peer. Whatever the
 // line does, a transfer ends with the exact bytes or with a failure: never a success with
-// other bytes. Prints what each run came to.
+// other bytes. At the lowest rate, a fault or two a transfer, every transfer that can bring
+// a block again delivers (a stream cannot: it delivers only when no byte was hit). Prints
+// what each run came to.
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,7 @@ constexpr int kSenderToRxTimeoutMs = 1200;
 // Fewer tries a block than the default, so that a hopeless line gives up sooner.
 constexpr int kMaxErrors = 5;
 constexpr int kEndWaitMs = 120000;
+constexpr double kLowestRate = 1e-4;
 
 // `file` holds `data` and then nothing but `pad` bytes, less than a block of them.
 bool holdsExactly(const QByteArray &file, const QByteArray &data, char pad) {
@@ -103,7 +106,7 @@ void TestXModemNoisyLine::lines() {
     const QList<QPair<const char *, Fault>> faults{
         {"dropped", Fault::Drop}, {"corrupted", Fault::Corrupt}, {"doubled", Fault::Duplicate}};
     for (const auto &[faultName, fault] : faults)
-        for (double rate : {1e-4, 1e-3, 1e-2})
+        for (double rate : {kLowestRate, 1e-3, 1e-2})
             QTest::addRow("%s, %g", faultName, rate) << fault << rate;
 }
 
@@ -160,6 +163,8 @@ void TestXModemNoisyLine::withLrzsz(Peer peer) {
     table_.append(QStringLiteral("%1: %2 (%3 faults)").arg(runName(), outcome(code, exact)).arg(faults));
     QVERIFY2(code != 1, "the transfer did not end");
     QVERIFY2(code != 0 || exact, "a success with other bytes");
+    if (rate == kLowestRate)
+        QVERIFY2(code == 0 && exact, "a fault or two cost the transfer");
 }
 
 void TestXModemNoisyLine::oursStreaming() {
@@ -193,6 +198,8 @@ void TestXModemNoisyLine::oursStreaming() {
                       .arg(faults));
     QVERIFY2(got != 1 && sent != 1, "the transfer did not end");
     QVERIFY2((got != 0 && sent != 0) || exact, "a success with other bytes");
+    if (rate == kLowestRate && faults == 0)
+        QVERIFY2(got == 0 && exact, "a clean line cost the transfer");
 }
 
 void TestXModemNoisyLine::cleanupTestCase() {

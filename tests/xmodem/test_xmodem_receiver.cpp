@@ -1,5 +1,5 @@
-// The receiving side against a scripted sender over a pseudo-terminal: the start request,
-// blocks of both sizes, check values and retries, a block in pieces, block numbers (the
+// The receiving side against a scripted sender over a pseudo-terminal: the start request
+// and its repeats, blocks of both sizes, check values and retries, a block in pieces, block numbers (the
 // repeat of a block whose ACK was lost included), the end of file, cancels, abort, and the
 // file names.
 
@@ -45,12 +45,20 @@ private slots:
     void blockInPiecesIsOneBlock();
     void errorsCountPerBlock();
     void endOfFileCountsOnceRepeated();
-    void headerByteEnds_data();
-    void headerByteEnds();
+    void loneEndOfFileFollowedBySilenceEnds();
+    void cancelWhereABlockBeginsEnds();
+    void noiseWhereABlockBeginsIsAskedForAgain_data();
+    void noiseWhereABlockBeginsIsAskedForAgain();
+    void silenceRepeatsTheStartRequest_data();
+    void silenceRepeatsTheStartRequest();
+    void silenceAfterABlockAsksWithNak();
+    void streamingSenderThatWaitsIsAcknowledged();
     void repeatOfTheLastBlockIsAcknowledgedAgain();
     void unexpectedBlockNumberCancels_data();
     void unexpectedBlockNumberCancels();
+    void streamingDamagedBlockCancels_data();
     void streamingDamagedBlockCancels();
+    void streamingSenderThatWaitsRepeatsADamagedBlock();
     void receivesUnderAFreeName_data();
     void receivesUnderAFreeName();
     void fileThatCannotBeCreatedCancels();
@@ -79,7 +87,7 @@ void TestXModemReceiver::endOfFileRightAfterTheRequest() {
     EngineRig rig;
     const QString file = rig.path(QStringLiteral("in.bin"));
     QVERIFY(startReceiving(rig, file, protocol));
-    QCOMPARE(rig.readQuiet(), QByteArray()); // sent once only
+    QCOMPARE(rig.readQuiet(), QByteArray()); // asked again only once its wait is over
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     bool exists = false;
@@ -275,25 +283,140 @@ void TestXModemReceiver::endOfFileCountsOnceRepeated() {
     QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
-void TestXModemReceiver::headerByteEnds_data() {
-    QTest::addColumn<char>("header");
-    QTest::addColumn<int>("exitCode");
-    QTest::newRow("CAN: cancelled by the peer") << CAN << -4;
-    QTest::newRow("an unexpected letter") << 'x' << -5;
-    QTest::newRow("a zero byte") << '\0' << -5;
-    QTest::newRow("ACK") << ACK << -5;
+// A sender that took an earlier answer for the end's sends EOT once only.
+void TestXModemReceiver::loneEndOfFileFollowedBySilenceEnds() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(600);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    rig.send(block(1, pattern(1024, 1), 1024, Check::Crc));
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(QByteArray(1, EOT));
+    QCOMPARE(rig.read(2, 5000), QByteArray("\x15\x06", 2));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1));
+    QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
-void TestXModemReceiver::headerByteEnds() {
-    QFETCH(char, header);
-    QFETCH(int, exitCode);
+void TestXModemReceiver::cancelWhereABlockBeginsEnds() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem1K);
     QCOMPARE(rig.read(1), QByteArray("C"));
-    rig.send(QByteArray(1, header));
-    QCOMPARE(rig.waitForEnd(), exitCode);
-    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair
+    rig.send(QByteArray(1, CAN));
+    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair back
+}
+
+void TestXModemReceiver::noiseWhereABlockBeginsIsAskedForAgain_data() {
+    QTest::addColumn<QByteArray>("noise");
+    QTest::addColumn<bool>("afterABlock");
+    for (const bool after : {false, true}) {
+        const char *when = after ? "after a block: NAK" : "before the first block: the start request";
+        QTest::addRow("a letter, %s", when) << QByteArray("x") << after;
+        QTest::addRow("a zero byte, %s", when) << QByteArray(1, '\0') << after;
+        QTest::addRow("ACK, %s", when) << kAck << after;
+    }
+}
+
+void TestXModemReceiver::noiseWhereABlockBeginsIsAskedForAgain() {
+    QFETCH(QByteArray, noise);
+    QFETCH(bool, afterABlock);
+    EngineRig rig;
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    QByteArray expected;
+    const int blocks = afterABlock ? 2 : 1;
+    for (int number = 1; number <= blocks; ++number) {
+        if (number == blocks) {
+            rig.send(noise);
+            QCOMPARE(rig.read(1), afterABlock ? QByteArray(1, NAK) : QByteArray("C"));
+        }
+        rig.send(block(number, pattern(1024, number), 1024, Check::Crc));
+        QCOMPARE(rig.read(1), kAck);
+        expected += pattern(1024, number);
+    }
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), expected);
+    QCOMPARE(rig.log().errorCodes, QList<int>{-16});
+}
+
+void TestXModemReceiver::silenceRepeatsTheStartRequest_data() {
+    QTest::addColumn<TVaXProtocol>("protocol");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<Check>("check");
+    QTest::newRow("NAK") << TVaXProtocol::XModem << QByteArray(4, NAK) << Check::Sum;
+    // A sender that knows only the checksum never answers "C".
+    QTest::newRow("C, then NAK after three") << TVaXProtocol::XModem1K << QByteArray("CCC\x15", 4) << Check::Sum;
+    QTest::newRow("G") << TVaXProtocol::XModemG << QByteArray("GGGG") << Check::Crc;
+}
+
+void TestXModemReceiver::silenceRepeatsTheStartRequest() {
+    QFETCH(TVaXProtocol, protocol);
+    QFETCH(QByteArray, requests);
+    QFETCH(Check, check);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(600);
+    rig.start(TVaTransferMode::tmDownload, file, protocol);
+    QCOMPARE(rig.read(requests.size(), 5000), requests);
+    rig.send(block(1, pattern(128), 128, check));
+    if (protocol != TVaXProtocol::XModemG)
+        QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(128));
+    QVERIFY(rig.log().errorCodes.size() >= 3);
+    QCOMPARE(rig.log().errorCodes, QList<int>(rig.log().errorCodes.size(), -1));
+}
+
+// The sender waits for an ACK that was lost: the receiver's NAK brings the block again.
+void TestXModemReceiver::silenceAfterABlockAsksWithNak() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(600);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModem1K));
+    const QByteArray first = block(1, pattern(1024, 1), 1024, Check::Crc);
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    QCOMPARE(rig.read(1, 5000), QByteArray(1, NAK));
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    rig.send(block(2, pattern(1024, 2), 1024, Check::Crc));
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
+    QCOMPARE(rig.log().errorCodes, QList<int>{-1});
+}
+
+// Asked with "G", a sender that waits after each block (lrzsz's sx -k does) gets a NAK when
+// it falls silent; its repeat shows that it waits, and every block is acknowledged from then
+// on, a damaged one asked for again.
+void TestXModemReceiver::streamingSenderThatWaitsIsAcknowledged() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    rig.engine().SetTimeout(600);
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModemG));
+    const QByteArray first = block(1, pattern(1024, 1), 1024, Check::Crc);
+    rig.send(first);
+    QCOMPARE(rig.read(1, 5000), QByteArray(1, NAK));
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    const QByteArray second = block(2, pattern(1024, 2), 1024, Check::Crc);
+    rig.send(corrupted(second));
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(second);
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-1, -17, -15}));
 }
 
 void TestXModemReceiver::repeatOfTheLastBlockIsAcknowledgedAgain() {
@@ -341,16 +464,53 @@ void TestXModemReceiver::unexpectedBlockNumberCancels() {
     QCOMPARE(testsupport::readFile(file), pattern(1024));
 }
 
-// A streaming sender never repeats a block, so a damaged one ends the transfer at once.
+void TestXModemReceiver::streamingDamagedBlockCancels_data() {
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<QByteArray>("after");
+    // Once blocks came back to back the sender streams, and never repeats a block.
+    QTest::newRow("behind two blocks") << 3 << QByteArray();
+    // Before that it may be one that waits, so the block is asked for again; a stream that
+    // goes on to its end instead has a hole.
+    QTest::newRow("the first, then the end") << 1 << QByteArray("\x04\x04", 2);
+}
+
 void TestXModemReceiver::streamingDamagedBlockCancels() {
+    QFETCH(int, damaged);
+    QFETCH(QByteArray, after);
     EngineRig rig;
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModemG);
     QCOMPARE(rig.read(1), QByteArray("G"));
-    rig.send(corrupted(block(1, pattern(1024, 1), 1024, Check::Crc)) + block(2, pattern(1024, 2), 1024, Check::Crc));
+    QByteArray stream;
+    for (int number = 1; number < damaged; ++number)
+        stream += block(number, pattern(1024, number), 1024, Check::Crc);
+    rig.send(stream + corrupted(block(damaged, pattern(1024, damaged), 1024, Check::Crc)) +
+             block(damaged + 1, pattern(1024, damaged + 1), 1024, Check::Crc));
+    if (!after.isEmpty()) {
+        QCOMPARE(rig.read(1), QByteArray(1, NAK));
+        rig.send(after);
+    }
     QCOMPARE(rig.read(2), kCanPair);
     QCOMPARE(rig.waitForEnd(), -5);
     QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+}
+
+// Asked with "G", a sender that waits brings a damaged first block again when asked, and is
+// acknowledged from then on.
+void TestXModemReceiver::streamingSenderThatWaitsRepeatsADamagedBlock() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("in.bin"));
+    QVERIFY(startReceiving(rig, file, TVaXProtocol::XModemG));
+    const QByteArray first = block(1, pattern(1024, 1), 1024, Check::Crc);
+    rig.send(corrupted(first));
+    QCOMPARE(rig.read(1), QByteArray(1, NAK));
+    rig.send(first);
+    QCOMPARE(rig.read(1), kAck);
+    QVERIFY(rig.sendConfirmedEnd());
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(testsupport::readFile(file), pattern(1024, 1));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -17}));
 }
 
 void TestXModemReceiver::receivesUnderAFreeName_data() {

@@ -33,8 +33,12 @@ private slots:
     void sendsPaddedBlocksThenEndOfFile_data();
     void sendsPaddedBlocksThenEndOfFile();
     void nakRepeatsTheBlockUntilMaxErrors();
-    void replyToBlockEnds_data();
-    void replyToBlockEnds();
+    void cancelAsTheReplyEnds();
+    void answerThatIsNoAckSendsTheBlockAgain_data();
+    void answerThatIsNoAckSendsTheBlockAgain();
+    void startRequestFollowedByItsAckIsNoRejection();
+    void noiseUpToMaxErrorsCancels();
+    void silenceAfterTheEndSendsItAgain();
     void bytesOtherThanAStartRequest_data();
     void bytesOtherThanAStartRequest();
     void repliesOtherThanAckToEndOfFile();
@@ -120,17 +124,7 @@ void TestXModemSender::nakRepeatsTheBlockUntilMaxErrors() {
     QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-void TestXModemSender::replyToBlockEnds_data() {
-    QTest::addColumn<char>("reply");
-    QTest::addColumn<int>("exitCode");
-    QTest::newRow("CAN: cancelled by the peer") << CAN << -4;
-    QTest::newRow("an unexpected letter") << 'x' << -5;
-    QTest::newRow("a zero byte") << '\0' << -5;
-}
-
-void TestXModemSender::replyToBlockEnds() {
-    QFETCH(char, reply);
-    QFETCH(int, exitCode);
+void TestXModemSender::cancelAsTheReplyEnds() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
@@ -138,9 +132,100 @@ void TestXModemSender::replyToBlockEnds() {
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send(QByteArray(1, NAK));
     QCOMPARE(rig.read(132).size(), 132);
-    rig.send(QByteArray(1, reply));
-    QCOMPARE(rig.waitForEnd(), exitCode);
-    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair
+    rig.send(QByteArray(1, CAN));
+    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair back
+}
+
+void TestXModemSender::answerThatIsNoAckSendsTheBlockAgain_data() {
+    QTest::addColumn<int>("onBlock");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("silence: the answer was lost") << 2 << QByteArray() << -1;
+    QTest::newRow("a letter: a damaged ACK") << 2 << QByteArray("x") << -16;
+    QTest::newRow("a zero byte") << 2 << QByteArray(1, '\0') << -16;
+    QTest::newRow("C after the first block's ACK is noise") << 2 << QByteArray("C") << -16;
+    QTest::newRow("C before the first ACK: the block was damaged") << 1 << QByteArray("C") << -15;
+    QTest::newRow("G before the first ACK") << 1 << QByteArray("G") << -15;
+    QTest::newRow("silence after the first block") << 1 << QByteArray() << -1;
+}
+
+void TestXModemSender::answerThatIsNoAckSendsTheBlockAgain() {
+    QFETCH(int, onBlock);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, errorCode);
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(2048)));
+    rig.engine().SetTimeout(400);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    for (int number = 1; number <= 2; ++number) {
+        const QByteArray frame = block(number, pattern(2048).mid((number - 1) * 1024, 1024), 1024, Check::Crc);
+        QCOMPARE(rig.read(frame.size()), frame);
+        if (number == onBlock) {
+            rig.send(reply);
+            QCOMPARE(rig.read(frame.size(), 5000), frame);
+        }
+        rig.send(QByteArray(1, ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCodes, QList<int>{errorCode});
+}
+
+// A start request that crossed the first block on the line: the block's ACK follows it.
+void TestXModemSender::startRequestFollowedByItsAckIsNoRejection() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(2048)));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    QCOMPARE(rig.read(1029), block(1, pattern(2048).left(1024), 1024, Check::Crc));
+    rig.send(QByteArray("C\x06", 2));
+    QCOMPARE(rig.read(1029), block(2, pattern(2048).mid(1024), 1024, Check::Crc));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QVERIFY(rig.log().errorCodes.isEmpty());
+}
+
+void TestXModemSender::noiseUpToMaxErrorsCancels() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(300)));
+    rig.engine().SetMaxErrors(3);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QCOMPARE(rig.read(132), block(1, pattern(128), 128, Check::Sum));
+        rig.send("x");
+    }
+    QCOMPARE(rig.read(2), kCanPair);
+    QCOMPARE(rig.waitForEnd(), -9);
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-16, -16}));
+}
+
+void TestXModemSender::silenceAfterTheEndSendsItAgain() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, pattern(10)));
+    rig.engine().SetTimeout(400);
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send(QByteArray(1, NAK));
+    QCOMPARE(rig.read(132).size(), 132);
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    QCOMPARE(rig.read(1, 5000), QByteArray(1, EOT)); // its answer was lost
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCodes, QList<int>{-1});
 }
 
 void TestXModemSender::bytesOtherThanAStartRequest_data() {
@@ -165,7 +250,7 @@ void TestXModemSender::bytesOtherThanAStartRequest() {
     rig.send(QByteArray("\x18\x18xyz\x00\x06\x04 !", 10));
     QCOMPARE(rig.waitForEnd(), exitCode);
     QCOMPARE(rig.log().errorCodes, QList<int>(reports, -16));
-    QCOMPARE(rig.readQuiet(), QByteArray());
+    QCOMPARE(rig.readQuiet(), kCanPair); // so that the receiver stops asking
 }
 
 void TestXModemSender::repliesOtherThanAckToEndOfFile() {
@@ -186,7 +271,7 @@ void TestXModemSender::repliesOtherThanAckToEndOfFile() {
     }
     QCOMPARE(rig.waitForEnd(), -5);
     QCOMPARE(rig.log().errorCodes, QList<int>(8, -16));
-    QCOMPARE(rig.readQuiet(), QByteArray());
+    QCOMPARE(rig.readQuiet(), kCanPair);
 }
 
 // A streaming receiver that lost a block cancels while the sender waits for the end's ACK.
