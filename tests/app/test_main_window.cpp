@@ -38,7 +38,7 @@ bool showConnected(Windows &w) {
     return w.term().VaComm1->Active();
 }
 
-const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.");
+const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.\r\n");
 
 // Chooses an item of a box as the user does, which reports it to the box's handler.
 void choose(QComboBox *box, int position) {
@@ -218,7 +218,7 @@ void TestMainWindow::typingEditsLocallyWhileClosed() {
     QVERIFY2(t.terminalText().startsWith("VersionXY 0.32"), t.terminalText().constData());
     // Received or echoed text still goes to the end.
     t.showText("!");
-    QVERIFY(t.terminalText().endsWith("does.!"));
+    QVERIFY(t.terminalText().endsWith("does.\r\n!"));
 }
 
 void TestMainWindow::keysNeitherSentNorInserted_data() {
