@@ -111,8 +111,17 @@ void showPortName(QComboBox *box, const QString &name) {
 
 QString shownPortName(const QString &name, const QFontMetrics &metrics, int width) {
     const QString adapter = adapterOf(name);
-    if (!adapter.isEmpty())
-        return metrics.elidedText(adapter, Qt::ElideLeft, width);
+    if (!adapter.isEmpty()) {
+        // The most of maker, model and serial number that fits, else the node it leads to now.
+        QStringList forms{adapter, adapter.section(QLatin1Char(' '), -1)};
+        const QString node = QFileInfo(name).canonicalFilePath();
+        if (!node.isEmpty())
+            forms << (node.startsWith(QLatin1String("/dev/")) ? node.mid(5) : node.section(QLatin1Char('/'), -1));
+        for (const QString &form : forms)
+            if (metrics.horizontalAdvance(form) <= width)
+                return form;
+        return metrics.elidedText(forms.last(), Qt::ElideLeft, width);
+    }
     const QString device = name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name.section(QLatin1Char('/'), -1);
     return metrics.elidedText(QStringLiteral("\u2026") + device, Qt::ElideLeft, width);
 }
