@@ -141,11 +141,15 @@ void TestSecondStartWindows::secondLoad() {
     };
 
     ModalWatch modals;
+    // Looked at from a timer: the load runs in a loop nested inside this test's wait.
+    bool started = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { started = started || loader.loadInProgress(); });
+    look.start(1);
     QVERIFY(clickTwice(button(first), button(second)));
-    QVERIFY(QTest::qWaitFor([&] { return loader.loadInProgress(); }, kWindowTimeoutMs));
-    QVERIFY(QTest::qWaitFor([&] { return !loader.loadInProgress(); }, kLoadTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return started && !loader.loadInProgress(); }, kLoadTimeoutMs));
 
-    QCOMPARE(modals.seen, QStringList());
+    QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(" | ")));
     QVERIFY2(board.waitForLog("fits size class b"), board.log().constData());
     const QByteArray converted = testsupport::readFile(dir.filePath("prog.bin"));
     QCOMPARE(converted, testsupport::patternData(40000) + '\xFF');
@@ -181,7 +185,7 @@ void TestSecondStartWindows::secondXModemSend() {
     QVERIFY(clickTwice(*dialog.cmdXModemSend, *dialog.cmdXModemSend));
     QVERIFY(QTest::qWaitFor([&] { return dialog.Memo1->toPlainText().contains("Exitcode:"); }, kLoadTimeoutMs));
 
-    QCOMPARE(modals.seen, QStringList());
+    QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(" | ")));
     QCOMPARE(dialog.Memo1->toPlainText(),
              QStringLiteral("Transfer started.\nTransfer already in progress...\nTransfer ended.\nExitcode: 0"));
     QVERIFY(rx.waitForSuccess());
