@@ -117,9 +117,13 @@ QString TfrmLoader::makeBinaryFile() {
 bool TfrmLoader::loadInProgress() const { return loading_ || VaXModem2->TransferRunning(); }
 
 void TfrmLoader::cmdOkClick() {
-    // A second load would rewrite the image under the transfer and write into its stream.
-    if (loadInProgress())
-        throw std::runtime_error(kTransferInProgress);
+    // A second load would rewrite the image under the transfer and write into its stream. It
+    // is refused in a line of the terminal: a message box's loop would sit above the running
+    // load's waits, and the boot loader would give up on the load meanwhile.
+    if (loadInProgress()) {
+        windows_.frmTerm->showNotice(QString::fromLatin1(kTransferInProgress));
+        return;
+    }
     const QScopedValueRollback<bool> loading(loading_, true);
     const QString image = makeBinaryFile();
     if (image == QLatin1String("nil"))

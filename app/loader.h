@@ -4,7 +4,8 @@
 // handshake on the main window's port with what the main window receives
 // (loader/boot_handshake.h), and sends the image by XModem. Its engine is parked on the
 // dialog's own port object, never opened, between loads.
-// One load at a time: from Send until the engine has ended, Send and Resend start nothing.
+// One load at a time: from Send until the engine has ended, Send and Resend start nothing
+// (a line in the terminal says so).
 
 #include <QDialog>
 #include <cstdint>

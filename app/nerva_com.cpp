@@ -208,6 +208,13 @@ void TfrmTerm::SendxClick() {
 void TfrmTerm::BinaryConvertParams1Click() {
     TfrmLoader *dialog = windows_.frmLoader;
     placeBeside(dialog);
+    // A load started by Resend waits below this handler: the dialog's own loop would hold it.
+    if (dialog->loadInProgress()) {
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
     dialog->exec();
 }
 

@@ -136,6 +136,8 @@ public:
     bool closing() const { return closing_; }
     // What the terminal holds, received text still waiting to be painted included.
     QByteArray terminalText();
+    // A line of the program's own at the end of the terminal.
+    void showNotice(const QString &text);
 
     QColor terminalBackground() const;
     void setTerminalBackground(const QColor &colour);
@@ -219,8 +221,6 @@ private:
     void VaComm1NotReopened(const QString &name, const QString &error);
     // Nothing is still ending on a lost port: no upload, load or transfer.
     bool portFreeToReopen() const;
-    // A line of the program's own at the end of the terminal.
-    void showNotice(const QString &text);
 
     void setUpDisplay();
     display::DisplayOptions displayOptions() const;

@@ -60,9 +60,8 @@ QComboBox *lineBox(QToolBar *bar, const char *name) {
     return box;
 }
 
-// The port box's edit. A name too long for the box shows its end, the device's name, while
-// the box is not being edited (a plain edit would show a cut path such as "dev/pts/0"); the
-// whole name is in the box's tooltip.
+// The port box's edit. A name too long for the box shows a short form of itself while the
+// box is not being edited (shownPortName); the whole name is in the box's tooltip.
 class PortNameEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -83,17 +82,7 @@ protected:
         QPainter painter(this);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, deviceEnd(area.width()));
-    }
-
-private:
-    // The name below /dev (or the file name of another path) after an ellipsis, cut further
-    // at its start only when even that does not fit.
-    QString deviceEnd(int width) const {
-        const QString name = text();
-        const QString device =
-            name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name.section(QLatin1Char('/'), -1);
-        return fontMetrics().elidedText(QStringLiteral("\u2026") + device, Qt::ElideLeft, width);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownPortName(text(), fontMetrics(), area.width()));
     }
 };
 
@@ -136,7 +125,8 @@ void TfrmTerm::buildLayout() {
     colours.setColor(QPalette::Base, QColor(0, 0, 128));
     colours.setColor(QPalette::Text, QColor(255, 255, 0));
     mmoTerm->setPalette(colours);
-    mmoTerm->setPlainText(QStringLiteral("Version 0.32\nNOTE text transfer does not use CTS but\nBinary transfer does."));
+    // Ended by a line end: the board's first output starts a line of its own.
+    mmoTerm->setPlainText(QStringLiteral("Version 0.32\nNOTE text transfer does not use CTS but\nBinary transfer does.\n"));
     column->addWidget(mmoTerm, 1);
 
     buildBottom();
@@ -191,7 +181,9 @@ void TfrmTerm::buildToolBar2() {
     setUpPortBox(cboPort);
     cboBaudRate = lineBox(ToolBar2, "cboBaudRate");
     cboStopBits = lineBox(ToolBar2, "cboStopBits");
+    cboStopBits->setToolTip(QStringLiteral("Stop bits"));
     cboDataBits = lineBox(ToolBar2, "cboDataBits");
+    cboDataBits->setToolTip(QStringLiteral("Data bits"));
 }
 
 void TfrmTerm::buildMenu() {

@@ -232,12 +232,14 @@ void TfrmTerm::Reconnect1Click() {
 }
 
 void TfrmTerm::VaComm1Error(const QString &text) {
-    // The line comes before the report, which waits for the user; the reconnect goes on
-    // meanwhile.
+    // A lost port that is waited for is reported by the line alone: the device coming back
+    // needs no answer, and a box at every unplug would. Any other error gets the report.
     if (Reconnect1->isChecked() && VaComm1->DeviceLost()) {
         reconnect_->portLost();
-        if (reconnect_->state() == comm::PortReconnect::State::Waiting)
+        if (reconnect_->state() == comm::PortReconnect::State::Waiting) {
             showNotice(QStringLiteral("Port %1 went away; it opens again when it comes back").arg(reconnect_->name()));
+            return;
+        }
     }
     guard_.report(text);
 }

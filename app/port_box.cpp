@@ -2,12 +2,28 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
 const QString kNoPort = QStringLiteral("<none>");
 constexpr int kListTextRole = Qt::UserRole + 1;
+
+// The maker, model and serial number in a stable name, "<bus>-<maker>_<model>_<serial>-if<N>"
+// with an optional "-port<N>"; empty for a name that is no stable name.
+QString adapterOf(const QString &name) {
+    const QFileInfo link(name);
+    if (!name.startsWith(QLatin1Char('/')) ||
+        QDir::cleanPath(link.path()) != QDir::cleanPath(comm::byIdFolder()))
+        return QString();
+    static const QRegularExpression parts(QStringLiteral("^[^-]+-(.+?)(-if[0-9]+)?(-port[0-9]+)?$"));
+    const QRegularExpressionMatch match = parts.match(link.fileName());
+    return match.hasMatch() ? match.captured(1).replace(QLatin1Char('_'), QLatin1Char(' ')) : QString();
+}
 
 // Items carry their list text beside the name the box shows.
 class PortListDelegate : public QStyledItemDelegate {
@@ -91,4 +107,21 @@ void showPortName(QComboBox *box, const QString &name) {
     box->setCurrentIndex(position);
     if (position < 0)
         box->setEditText(name);
+}
+
+QString shownPortName(const QString &name, const QFontMetrics &metrics, int width) {
+    const QString adapter = adapterOf(name);
+    if (!adapter.isEmpty()) {
+        // The most of maker, model and serial number that fits, else the node it leads to now.
+        QStringList forms{adapter, adapter.section(QLatin1Char(' '), -1)};
+        const QString node = QFileInfo(name).canonicalFilePath();
+        if (!node.isEmpty())
+            forms << (node.startsWith(QLatin1String("/dev/")) ? node.mid(5) : node.section(QLatin1Char('/'), -1));
+        for (const QString &form : forms)
+            if (metrics.horizontalAdvance(form) <= width)
+                return form;
+        return metrics.elidedText(forms.last(), Qt::ElideLeft, width);
+    }
+    const QString device = name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name.section(QLatin1Char('/'), -1);
+    return metrics.elidedText(QStringLiteral("\u2026") + device, Qt::ElideLeft, width);
 }

@@ -1,6 +1,7 @@
 #include "term_upload_host.h"
 
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "nerva_com.h"
@@ -28,3 +29,11 @@ void TermUploadHost::restartTicks() {
 std::int32_t TermUploadHost::ticks() const { return term_.WaitTicks; }
 void TermUploadHost::stopTicks() { term_.Timer1->stop(); }
 void TermUploadHost::setProgress(qint64 value) { term_.ProgressBar1->setValue(int(qMin<qint64>(value, INT_MAX))); }
+
+void TermUploadHost::promptOverdue(int promptChar) {
+    // Past the upload's hold on the display, which drops a text holding the character.
+    const QScopedValueRollback<bool> shown(term_.TextUploadActive, false);
+    term_.showNotice(QStringLiteral("The upload waits for character %1 after each line; "
+                                    "it is set in Settings > Text transfer")
+                         .arg(promptChar));
+}

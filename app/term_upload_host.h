@@ -25,6 +25,7 @@ public:
     std::int32_t ticks() const override;
     void stopTicks() override;
     void setProgress(qint64 value) override;
+    void promptOverdue(int promptChar) override;
 
 private:
     TfrmTerm &term_;

@@ -177,6 +177,12 @@ void TfrmXModem::FormDeactivate() {
 }
 
 void TfrmXModem::startTransfer(bool send) {
+    // A second start goes into the log, not into a message box whose loop would sit above
+    // the running transfer; the file, mode and port set here belong to that transfer.
+    if (VaXModem1->TransferRunning()) {
+        log(QStringLiteral("Transfer already in progress..."));
+        return;
+    }
     VaXModem1->SetFileName(txtXModemFileName->text());
     VaXModem1->SetMode(send ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload);
     VaXModem1->SetComm(windows_.frmTerm->VaComm1);

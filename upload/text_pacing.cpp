@@ -35,17 +35,26 @@ UploadEnd sendTextLines(UploadHost &host, const TextPacing &pacing, const QByteA
         ~LinesGoing() { host.setLinesGoing(false); }
     } going(host);
     host.received().clear();
+    bool overdueTold = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         host.writeToPort(lines.at(i) + '\r');
         host.setProgress(i);
         if (pacing.lineDelayMs >= 0)
             QThread::msleep(pacing.lineDelayMs);
         if (pacing.promptChar >= 0) {
+            host.restartTicks();
             for (;;) {
                 host.waitForMessages();
                 if (uploadInterrupted(host) || promptSeen(host.received(), pacing.promptChar))
                     break;
+                // A board that never sends the character (another prompt) would leave the user
+                // with a silent upload; the wait itself goes on.
+                if (!overdueTold && host.ticks() > kPromptOverdueTicks) {
+                    overdueTold = true;
+                    host.promptOverdue(pacing.promptChar);
+                }
             }
+            host.stopTicks();
         }
         host.showReceived(host.received());
         host.received().clear();

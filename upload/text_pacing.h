@@ -14,6 +14,9 @@ struct TextPacing {
     FileTypeCommand command;
 };
 
+// A line's wait for the prompt after which the host is told, once an upload, that it lasts.
+inline constexpr int kPromptOverdueTicks = 300;
+
 // Runs inside the caller's handler; ends early when the host is interrupted: Cancel during the
 // lines, the window closing, the port's device gone.
 UploadEnd sendTextLines(UploadHost &host, const TextPacing &pacing, const QByteArrayList &lines);

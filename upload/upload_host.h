@@ -38,6 +38,8 @@ public:
     virtual void stopTicks() = 0;
 
     virtual void setProgress(qint64 value) = 0;
+    // The prompt character `promptChar` has not come for a while after a line.
+    virtual void promptOverdue(int promptChar) = 0;
 };
 
 enum class UploadEnd { Done, Interrupted };

@@ -44,7 +44,8 @@ void openMainPort(Windows &w, const QString &device) {
     w.term().VaComm1->Open();
 }
 
-const QString kInProgress = QStringLiteral("Transfer already in progress...");
+// A second load is refused in a line of the terminal.
+const QByteArray kInProgressLine = "[Transfer already in progress...]\r\n";
 
 // The test's own standard output sent to a file while it lives: the converter's report goes
 // there, and a failing check is not written into it.
@@ -178,7 +179,8 @@ void TestLoaderDialog::secondLoadDuringTheWaits() {
     const QByteArray printed = output.restore();
     QCOMPARE(board.readUntilQuiet(), QByteArray("\\a"));
     QCOMPARE(printed.count(" created"), 1);
-    QCOMPARE(w.dialogs.errors, QStringList(4, kInProgress));
+    QCOMPARE(w.dialogs.errors, QStringList());
+    QCOMPARE(w.term().terminalText().count(kInProgressLine), 4);
     QCOMPARE(w.dialogs.messages, QStringList{"Time out waiting for device"});
     QVERIFY(!loader.VaXModem2->TransferRunning());
 }
@@ -203,7 +205,7 @@ void TestLoaderDialog::secondLoadDuringTheTransfer() {
     }
     QVERIFY(loader.VaXModem2->TransferRunning());
     pressSendAndResend(w);
-    QCOMPARE(w.dialogs.errors, QStringList(4, kInProgress));
+    QCOMPARE(w.term().terminalText().count(kInProgressLine), 4);
     QCOMPARE(loader.VaXModem2->Comm(), w.term().VaComm1);
 
     QTRY_VERIFY_WITH_TIMEOUT(!loader.isVisible(), 60000);
@@ -215,7 +217,7 @@ void TestLoaderDialog::secondLoadDuringTheTransfer() {
     QCOMPARE(received.mid(converted.size()), QByteArray(received.size() - converted.size(), '\0'));
     QCOMPARE(board.log().count("handshake"), 1);
     QCOMPARE(w.dialogs.messages, QStringList());
-    QCOMPARE(w.dialogs.errors.size(), 4);
+    QCOMPARE(w.dialogs.errors, QStringList());
 }
 
 void TestLoaderDialog::converterFailureSendsNothing_data() {

@@ -38,7 +38,7 @@ bool showConnected(Windows &w) {
     return w.term().VaComm1->Active();
 }
 
-const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.");
+const QByteArray kStartText("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.\r\n");
 
 // Chooses an item of a box as the user does, which reports it to the box's handler.
 void choose(QComboBox *box, int position) {
@@ -74,6 +74,9 @@ private slots:
     void typedPortPathIsTheOneUsed();
     void longPortNamesFitTheList();
     void receivedTextShown();
+    void boardsFirstOutputStartsALine();
+    void lineBoxesSayWhatTheyHold_data();
+    void lineBoxesSayWhatTheyHold();
     void vanishingPortReportedOnce();
     void dialogsPlacedByTheMainWindow();
 };
@@ -218,7 +221,7 @@ void TestMainWindow::typingEditsLocallyWhileClosed() {
     QVERIFY2(t.terminalText().startsWith("VersionXY 0.32"), t.terminalText().constData());
     // Received or echoed text still goes to the end.
     t.showText("!");
-    QVERIFY(t.terminalText().endsWith("does.!"));
+    QVERIFY(t.terminalText().endsWith("does.\r\n!"));
 }
 
 void TestMainWindow::keysNeitherSentNorInserted_data() {
@@ -402,6 +405,34 @@ void TestMainWindow::receivedTextShown() {
     QVERIFY(pty.write("hello\n\x1b[2Jboard>"));
     QTRY_COMPARE(t.terminalText(), QByteArray("board>"));
     QVERIFY(t.RxHistory.endsWith("board>"));
+}
+
+void TestMainWindow::boardsFirstOutputStartsALine() {
+    PtyPair pty;
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    QVERIFY(openOn(w, pty));
+    QVERIFY(pty.write("ok>"));
+    QTRY_VERIFY(w.term().terminalText().endsWith("ok>"));
+    QCOMPARE(w.term().terminalText(), "Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.\r\nok>");
+}
+
+void TestMainWindow::lineBoxesSayWhatTheyHold_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("the box showing 2") << "cboStopBits" << "Stop bits";
+    QTest::newRow("the box showing 8") << "cboDataBits" << "Data bits";
+}
+
+void TestMainWindow::lineBoxesSayWhatTheyHold() {
+    QFETCH(QString, box);
+    QFETCH(QString, tip);
+    Windows w;
+    QVERIFY(w.showAndActivate());
+    const auto *shown = w.term().findChild<QComboBox *>(box);
+    QVERIFY(shown);
+    QCOMPARE(shown->toolTip(), tip);
+    QCOMPARE(shown->currentText(), QString(box == "cboStopBits" ? "2" : "8")); // the unlabelled numbers
 }
 
 void TestMainWindow::vanishingPortReportedOnce() {

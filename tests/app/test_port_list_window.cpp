@@ -4,12 +4,16 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
 #include "by_id_folder.h"
+#include "port_box.h"
+#include "terminal_view.h"
+#include "test_files.h"
 #include "fake_device.h"
 #include "nerva_com.h"
 #include "pty_pair.h"
@@ -49,6 +53,9 @@ private slots:
     void adapterShownWithItsDetails();
     void listFollowsAdaptersKeepingTheChoice();
     void notRefilledWhileOpenOrTyped();
+    void adaptersDifferingInTheSerialNumberLookDifferent();
+    void shownName_data();
+    void shownName();
 };
 
 void TestPortListWindow::adapterShownWithItsDetails() {
@@ -120,6 +127,68 @@ void TestPortListWindow::notRefilledWhileOpenOrTyped() {
     QVERIFY(listed(t.cboPort, secondLink));
     QCOMPARE(edit->text(), QStringLiteral("/dev/tty"));
     QCOMPARE(edit->cursorPosition(), 8);
+}
+
+void TestPortListWindow::adaptersDifferingInTheSerialNumberLookDifferent() {
+    // Two adapters of one model: the box shows each by its serial number, and still holds,
+    // opens and stores the whole stable name.
+    Rig rig;
+    TfrmTerm &t = rig.t;
+    const QString a = rig.byId.plug("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", rig.first.devicePath());
+    const QString b = rig.byId.plug("usb-FTDI_FT232R_USB_UART_A50285BJ-if00-port0", rig.second.devicePath());
+    rig.records = {{rig.first.devicePath().mid(5), rig.first.devicePath(), "FT232R USB UART", "FTDI", "A50285BI"},
+                   {rig.second.devicePath().mid(5), rig.second.devicePath(), "FT232R USB UART", "FTDI", "A50285BJ"}};
+    t.RefreshPorts1Click();
+    QVERIFY(rig.w.showAndActivate());
+    t.mmoTerm->setFocus();
+    QLineEdit *edit = t.cboPort->lineEdit();
+    QList<QImage> looks;
+    for (const QString &link : {a, b}) {
+        const int position = t.cboPort->findText(link);
+        QVERIFY(position > 0);
+        t.cboPort->setCurrentIndex(position);
+        emit t.cboPort->activated(position);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(t.cboPort->currentText(), link);
+        QCOMPARE(t.VaComm1->PortName(), link);
+        QVERIFY(t.cboPort->toolTip().startsWith(link));
+        looks.append(edit->grab().toImage());
+    }
+    QVERIFY(looks[0] != looks[1]);
+    t.WriteSettings();
+    QVERIFY(testsupport::readFile(rig.w.settingsFile()).contains("PortName=" + b.toLocal8Bit() + "\n"));
+}
+
+void TestPortListWindow::shownName_data() {
+    QTest::addColumn<QString>("name");  // below the folder of stable names when it begins with "@"
+    QTest::addColumn<QString>("room");  // as wide as this text
+    QTest::addColumn<QString>("shown"); // "@node": the pseudo-terminal the name leads to, below /dev
+    const QString ftdi = QStringLiteral("@usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const QString plenty(60, 'M');
+    QTest::newRow("stable name, room for all") << ftdi << plenty << "FTDI FT232R USB UART A50285BI";
+    QTest::newRow("stable name, room for the serial number") << ftdi << "A50285BI" << "A50285BI";
+    QTest::newRow("stable name, room for less") << ftdi << "pts/999" << "@node";
+    QTest::newRow("stable name without a port number") << "@usb-Nerva_Nerva700_NV0042-if00" << plenty
+                                                       << "Nerva Nerva700 NV0042";
+    QTest::newRow("stable name of another bus") << "@pci-Maker_Card_77-if01" << plenty << "Maker Card 77";
+    QTest::newRow("system name") << "/dev/ttyUSB0-with-a-long-tail" << plenty << "\u2026ttyUSB0-with-a-long-tail";
+    QTest::newRow("a path elsewhere") << "/tmp/x/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" << plenty
+                                      << "\u2026usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+}
+
+void TestPortListWindow::shownName() {
+    QFETCH(QString, name);
+    QFETCH(QString, room);
+    QFETCH(QString, shown);
+    ByIdFolder byId;
+    PtyPair node;
+    if (name.startsWith('@'))
+        name = byId.plug(name.mid(1), node.devicePath());
+    if (shown == "@node")
+        shown = node.devicePath().mid(5);
+    Windows w;
+    const QFontMetrics metrics = w.term().cboPort->lineEdit()->fontMetrics();
+    QCOMPARE(shownPortName(name, metrics, metrics.horizontalAdvance(room)), shown);
 }
 
 QTEST_MAIN(TestPortListWindow)

@@ -121,8 +121,10 @@ void TestPortReconnectWindow::pulledAndPluggedIn() {
 
     byId.unplug(kBoard);
     board.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.errors.size(), 1, kLongWait);
-    QCOMPARE(w.dialogs.errors[0], QStringLiteral("Read error (19), No such device."));
+    // Waited for, the loss is told by the line alone; otherwise by the error report.
+    QTRY_VERIFY_WITH_TIMEOUT(reconnect ? t.reconnect().state() == State::Waiting : !w.dialogs.errors.isEmpty(),
+                             kLongWait);
+    QCOMPARE(w.dialogs.errors, reconnect ? QStringList() : QStringList{"Read error (19), No such device."});
     const QByteArray lost = "[Port " + link.toLocal8Bit() + " went away; it opens again when it comes back]\r\n";
     QCOMPARE(t.terminalText(), reconnect ? "before\r\n" + lost : QByteArray("before\r\n"));
     QCOMPARE(t.reconnect().state(), reconnect ? State::Waiting : State::Idle);
@@ -153,7 +155,7 @@ void TestPortReconnectWindow::pulledAndPluggedIn() {
     QCOMPARE(plugged.read(2), QByteArray("ok"));
     QVERIFY(plugged.write("again"));
     QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().endsWith("open again]\r\nagain"), kLongWait);
-    QCOMPARE(w.dialogs.errors.size(), 1);
+    QCOMPARE(w.dialogs.errors, QStringList());
 }
 
 void TestPortReconnectWindow::givenUpSaysWhy() {

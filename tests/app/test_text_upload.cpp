@@ -56,6 +56,8 @@ private slots:
     void commandByFileType();
     void nextLineWaitsForThePrompt();
     void cancelDuringCharacterWait();
+    void waitCharacterThatNeverComesIsNamed_data();
+    void waitCharacterThatNeverComesIsNamed();
     void conversionErrorStopsTheUpload();
     void closingTheWindowEndsTheWait();
     void refusals();
@@ -169,6 +171,44 @@ void TestTextUpload::cancelDuringCharacterWait() {
     QVERIFY(w.term().terminalText().endsWith("partial reply"));
     QVERIFY(!w.term().ProgressBar1->isVisible() && !w.term().btnCancel->isVisible());
     QVERIFY(!w.term().TextUploadActive);
+}
+
+void TestTextUpload::waitCharacterThatNeverComesIsNamed_data() {
+    QTest::addColumn<QString>("waitCode");    // the text transfer settings' wait character
+    QTest::addColumn<QString>("boardPrompt"); // the board's own prompt
+    QTest::newRow("6, the board prompts \">\"") << "6" << "62";
+    // The line holds the character: a text holding it is otherwise dropped during an upload.
+    QTest::newRow("\"a\", the board prompts 6") << "97" << "6";
+}
+
+void TestTextUpload::waitCharacterThatNeverComesIsNamed() {
+    // The board never sends the character: a line in the terminal names it while the upload
+    // still waits, once, and the wait goes on until Cancel.
+    QFETCH(QString, waitCode);
+    QFETCH(QString, boardPrompt);
+    VirtualBoard board({"--prompt", boardPrompt});
+    QVERIFY(board.isRunning());
+    Windows w;
+    TfrmTerm &t = w.term();
+    w.transfer().txtEolChar->setText(waitCode);
+    QVERIFY(prepare(w, board.devicePath(), file("prog.bas", "one\ntwo\n")));
+    const QByteArray line = "[The upload waits for character " + waitCode.toLatin1() +
+                            " after each line; it is set in Settings > Text transfer]\r\n";
+    bool shownWhileWaiting = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!shownWhileWaiting && t.terminalText().contains(line)) {
+            shownWhileWaiting = t.TextUploadActive && !t.btnCancel->isHidden();
+            QTimer::singleShot(500, t.btnCancel, &QPushButton::click); // still waiting meanwhile
+        }
+    });
+    look.start(20);
+    QTimer::singleShot(30000, t.btnCancel, &QPushButton::click); // bounds a test gone wrong
+    t.SendTextFile();
+    QVERIFY2(shownWhileWaiting, t.terminalText().constData());
+    QCOMPARE(t.terminalText().count(line), 1);
+    QCOMPARE(receivedLines(board.log()), QByteArrayList{"one"});
+    QVERIFY(w.dialogs.errors.isEmpty() && w.dialogs.messages.isEmpty());
 }
 
 void TestTextUpload::conversionErrorStopsTheUpload() {

@@ -113,11 +113,12 @@ void TestXModemDialog::sendToLrzsz() {
     dialog.show();
     QTest::mouseClick(dialog.cmdXModemSend, Qt::LeftButton);
     QCOMPARE(dialog.VaXModem1->Comm(), w.term().VaComm1);
-    QTest::mouseClick(dialog.cmdXModemSend, Qt::LeftButton); // a second start is refused
-    QCOMPARE(w.dialogs.errors, QStringList{"Transfer already in progress..."});
+    QTest::mouseClick(dialog.cmdXModemSend, Qt::LeftButton); // a second start is refused in the log
+    QCOMPARE(w.dialogs.errors, QStringList());
 
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.VaXModem1->TransferRunning(), 30000);
-    QCOMPARE(logLines(dialog), (QStringList{"Transfer started.", "Transfer ended.", "Exitcode: 0"}));
+    QCOMPARE(logLines(dialog), (QStringList{"Transfer started.", "Transfer already in progress...", "Transfer ended.",
+                                            "Exitcode: 0"}));
     QCOMPARE(dialog.VaXModem1->Comm(), dialog.VaComm2);
     QVERIFY(!dialog.isVisible()); // closed on transfer complete
     QCOMPARE(dialog.Label6->text().toInt(), int(data.size()));

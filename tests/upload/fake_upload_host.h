@@ -12,7 +12,8 @@
 
 class FakeUploadHost : public UploadHost {
 public:
-    // Steps in the order the upload took them: "write <bytes>", "wait", "show <text>".
+    // Steps in the order the upload took them: "write <bytes>", "wait", "show <text>",
+    // "overdue <prompt code>".
     QList<QByteArray> steps;
     QByteArray written;
     QList<qint64> progress;
@@ -66,6 +67,7 @@ public:
     std::int32_t ticks() const override { return ticks_; }
     void stopTicks() override { ticking = false; }
     void setProgress(qint64 value) override { progress.append(value); }
+    void promptOverdue(int promptChar) override { steps.append("overdue " + QByteArray::number(promptChar)); }
 
     // One of the reasons to stop: "cancel", "closing" (the window) or "lost" (the device).
     void stopFor(const QString &why) {

@@ -41,6 +41,8 @@ private slots:
     void eachLineWaitsForThePrompt();
     void promptAfterANulDoesNotCount();
     void promptCodeZeroWaitsUntilCancel();
+    void latePromptToldOnce_data();
+    void latePromptToldOnce();
     void cancelDuringTheCommandWaitIsForgotten();
     void whatEndsAnUploadEarly_data();
     void whatEndsAnUploadEarly();
@@ -109,6 +111,39 @@ void TestTextPacing::promptCodeZeroWaitsUntilCancel() {
     QCOMPARE(sendTextLines(host, promptPacing(0), kLines), UploadEnd::Interrupted);
     QCOMPARE(host.writes(), QList<QByteArray>{"10 PRINT 1\r"});
     QVERIFY(!host.linesGoing);
+}
+
+void TestTextPacing::latePromptToldOnce_data() {
+    QTest::addColumn<int>("answerAfter"); // waits after each line; 0: never, Cancel ends it
+    QTest::addColumn<int>("toldAfter");   // waits before the host is told; -1: never told
+    QTest::addColumn<int>("linesSent");
+    // One wait for the command's, then the first line's ticks past the bound.
+    QTest::newRow("prompt at the bound") << kPromptOverdueTicks << -1 << 3;
+    QTest::newRow("every prompt late") << kPromptOverdueTicks + 100 << 1 + kPromptOverdueTicks + 1 << 3;
+    QTest::newRow("no prompt ever") << 0 << 1 + kPromptOverdueTicks + 1 << 1;
+}
+
+void TestTextPacing::latePromptToldOnce() {
+    // The wait goes on after the host is told, and a later late prompt is not told again.
+    QFETCH(int, answerAfter);
+    QFETCH(int, toldAfter);
+    QFETCH(int, linesSent);
+    FakeUploadHost host;
+    if (answerAfter > 0) {
+        answerEachLine(host, ">", answerAfter);
+    } else {
+        host.onWait = [&](int wait) {
+            if (wait == 3 * kPromptOverdueTicks)
+                host.cancel = true;
+        };
+    }
+    const UploadEnd end = sendTextLines(host, promptPacing('>'), kLines);
+    QCOMPARE(end, answerAfter > 0 ? UploadEnd::Done : UploadEnd::Interrupted);
+    QCOMPARE(host.writes().size(), linesSent);
+    QCOMPARE(host.steps.count("overdue 62"), toldAfter < 0 ? 0 : 1);
+    if (toldAfter >= 0)
+        QCOMPARE(host.steps.mid(0, host.steps.indexOf("overdue 62")).count("wait"), toldAfter);
+    QVERIFY(!host.ticking);
 }
 
 void TestTextPacing::cancelDuringTheCommandWaitIsForgotten() {
