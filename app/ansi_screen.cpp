@@ -53,16 +53,13 @@ QTextCharFormat AnsiScreen::format(const ansi::CellStyle &style, const QPalette 
 int AnsiScreen::firstScreenBlock() const { return view_.document()->blockCount() - shownRows_; }
 
 void AnsiScreen::start() {
-    QTextCursor cursor(view_.document());
-    cursor.movePosition(QTextCursor::End);
-    const bool empty = view_.document()->isEmpty();
-    shownRows_ = 0;
-    if (!empty) {
-        cursor.insertBlock(); // the screen starts on a line of its own
-        shownRows_ = 1;
-    } else {
-        shownRows_ = 1; // an empty text area is one empty line
+    // The screen starts on a line of its own: the last line when it is empty.
+    if (!view_.document()->lastBlock().text().isEmpty()) {
+        QTextCursor cursor(view_.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
     }
+    shownRows_ = 1;
     fitRows();
     for (int row = 0; row < shownRows_; ++row)
         writeRow(row);

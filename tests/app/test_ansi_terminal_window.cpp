@@ -99,13 +99,15 @@ void TestAnsiTerminalWindow::modeFromTheSettingsFile() {
         QVERIFY(w.showAndActivate());
         QVERIFY(!w.term().mnuAnsi->isChecked());
         QCOMPARE(w.term().mnuAnsi->text(), QStringLiteral("ANSI Terminal"));
-        QCOMPARE(w.term().terminalText(), QByteArray("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does."));
+        QCOMPARE(w.term().terminalText(), QByteArray("Version 0.32\r\nNOTE text transfer does not use CTS but\r\nBinary transfer does.\r\n"));
     }
     Windows w({}, kAnsiOn);
     QVERIFY(w.showAndActivate());
     QVERIFY(w.term().mnuAnsi->isChecked());
     // What the text area held stays above the screen as history.
-    QVERIFY(shownLines(w.term()).contains(QStringLiteral("Binary transfer does.")));
+    const QStringList lines = shownLines(w.term());
+    QCOMPARE(lines.at(2), QStringLiteral("Binary transfer does."));
+    QVERIFY(lines.size() > 10 && lines.at(3).isEmpty()); // the screen's rows follow, empty
 }
 
 void TestAnsiTerminalWindow::modeStoredAtClose() {
