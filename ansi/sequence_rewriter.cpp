@@ -2,7 +2,6 @@
 
 #include <QVarLengthArray>
 
-#include <cstring>
 #include <utility>
 
 namespace ansi {
@@ -13,6 +12,7 @@ constexpr char kEscape = 0x1b;
 constexpr char kCancel = 0x18;
 constexpr char kSubstitute = 0x1a;
 constexpr int kMaxSignificantDigits = 9;
+constexpr char kReplacement[] = "\xef\xbf\xbd"; // U+FFFD
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,11 +31,8 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
     const char *const end = at + bytes.size();
     while (at < end) {
         if (mode_ == Mode::Text) {
-            const void *escape = std::memchr(at, kEscape, std::size_t(end - at));
-            const char *stop = escape ? static_cast<const char *>(escape) : end;
-            out.append(at, stop - at);
-            at = stop;
-            if (escape) {
+            at = passText(at, end, out);
+            if (at < end) { // at an ESC
                 mode_ = Mode::Escape;
                 ++at;
             }
@@ -72,6 +69,9 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 out += held_;
             if (c == kEscape) {
                 mode_ = Mode::Escape;
+            } else if (c & 0x80) {
+                mode_ = Mode::Text;
+                --at; // read as text
             } else {
                 out += c;
                 mode_ = Mode::Text;
@@ -86,6 +86,66 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             mode_ = Mode::Passing;
         }
     }
+}
+
+const char *SequenceRewriter::passText(const char *at, const char *end, QByteArray &out) {
+    while (at < end) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (characterLength_ > 0) {
+            if (c >= nextLowest_ && c <= nextHighest_) {
+                character_[characterLength_++] = char(c);
+                nextLowest_ = 0x80;
+                nextHighest_ = 0xbf;
+                if (characterLength_ == characterNeeds_) {
+                    out.append(character_, characterLength_);
+                    characterLength_ = 0;
+                }
+                ++at;
+                continue;
+            }
+            out += kReplacement; // cut short; the byte is read afresh
+            characterLength_ = 0;
+        }
+        if (c == 0x1b)
+            return at;
+        if (c < 0x80) {
+            const char *plain = at;
+            while (at < end && static_cast<unsigned char>(*at) < 0x80 && *at != kEscape)
+                ++at;
+            out.append(plain, at - plain);
+            continue;
+        }
+        startCharacter(c, out);
+        ++at;
+    }
+    return at;
+}
+
+void SequenceRewriter::startCharacter(unsigned char lead, QByteArray &out) {
+    // The well-formed sequences of the Unicode standard (table 3-7): no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    nextLowest_ = 0x80;
+    nextHighest_ = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        characterNeeds_ = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        characterNeeds_ = 3;
+        if (lead == 0xe0)
+            nextLowest_ = 0xa0;
+        else if (lead == 0xed)
+            nextHighest_ = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        characterNeeds_ = 4;
+        if (lead == 0xf0)
+            nextLowest_ = 0x90;
+        else if (lead == 0xf4)
+            nextHighest_ = 0x8f;
+    } else {
+        out += kReplacement;
+        return;
+    }
+    character_[0] = char(lead);
+    characterLength_ = 1;
 }
 
 void SequenceRewriter::passDigit(char digit, QByteArray &out) {

@@ -9,10 +9,16 @@
 //    are not shown. A cell with font 1 is faint.
 //  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
 //    which drops the history scrolled off before it.
+//  - Bytes that are not UTF-8 become U+FFFD here, one for each maximal ill-formed part (as
+//    Python and the Unicode standard's practice count them), and a character cut at a
+//    piece's end waits for the rest of it: libvterm's own decoder loses its place when a
+//    character is split between two writes, and puts the U+FFFD of a character cut short by
+//    a control sequence after it.
 //  - A parameter keeps at most 9 significant digits, the rest dropped, so that libvterm's
 //    parameter arithmetic cannot overflow on endless digits.
 // A CSI sequence is held here only until its final byte (at most kHeldLimit bytes; a longer
-// one passes on unrewritten), so nothing is held back that libvterm would show.
+// one passes on unrewritten), and a character only until its last byte, so nothing is held
+// back that libvterm would show.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,11 +41,21 @@ private:
     void finishHeld(char final, QByteArray &out);
     void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
     void passDigit(char digit, QByteArray &out);
+    // Text: passes plain bytes, checks UTF-8; returns where it stopped (at an ESC or the end).
+    const char *passText(const char *at, const char *end, QByteArray &out);
+    void startCharacter(unsigned char lead, QByteArray &out);
 
     Mode mode_ = Mode::Text;
     QByteArray held_;            // ESC [ and the bytes after it, while Held
     int significantDigits_ = 0;  // of the parameter being read, while in a CSI sequence
     qsizetype savedLinesErasedAt_ = -1;
+    // A UTF-8 character begun but not complete: its bytes, how many it has, and the range
+    // its next byte must be in.
+    char character_[4] = {};
+    int characterLength_ = 0;
+    int characterNeeds_ = 0;
+    unsigned char nextLowest_ = 0x80;
+    unsigned char nextHighest_ = 0xbf;
 };
 
 } // namespace ansi
