@@ -203,6 +203,10 @@ int AnsiTerminal::columns() const { return state_->columns; }
 
 void AnsiTerminal::clear() {
     State &s = *state_;
+    // The reset keeps the alternate screen shown; the primary one comes back first.
+    VTermValue primary{};
+    primary.boolean = 0;
+    vterm_state_set_termprop(s.state, VTERM_PROP_ALTSCREEN, &primary);
     vterm_screen_reset(s.screen, 1);
     vterm_screen_flush_damage(s.screen);
     s.dropHistory();
