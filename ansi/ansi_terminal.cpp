@@ -17,7 +17,7 @@ namespace ansi {
 namespace {
 
 int boundedRows(int rows) { return std::clamp(rows, 1, kMaxRows); }
-int boundedColumns(int columns) { return std::clamp(columns, 1, kMaxColumns); }
+int boundedColumns(int columns) { return std::clamp(columns, kMinColumns, kMaxColumns); }
 
 } // namespace
 
@@ -190,7 +190,19 @@ void AnsiTerminal::resize(int rows, int columns) {
     columns = boundedColumns(columns);
     if (rows == s.rows && columns == s.columns)
         return;
+    const bool smaller = rows < s.rows || columns < s.columns;
     vterm_set_size(s.vterm, rows, columns);
+    // libvterm 0.1.4 keeps the scroll region, the cursor and the saved cursor as they were,
+    // outside a smaller screen, and then writes outside its rows. The region becomes the
+    // whole screen, as xterm's does on a resize; the cursor stays where it was, within the
+    // screen; on a smaller screen that place is also the saved cursor's.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(s.state, &cursor);
+    QByteArray settle = "\x1b[r\x1b[" + QByteArray::number(std::min(cursor.row, rows - 1) + 1) + ';' +
+                        QByteArray::number(std::min(cursor.col, columns - 1) + 1) + 'H';
+    if (smaller)
+        settle += "\x1b" "7";
+    s.feed(settle);
     vterm_screen_flush_damage(s.screen);
     s.rows = rows;
     s.columns = columns;

@@ -80,7 +80,9 @@ struct KeyModifiers {
 };
 
 // The screen's size is kept within these bounds (a smaller or larger request is moved in).
+// At least two columns: libvterm 0.1.4 writes past a one-column row for a wide character.
 inline constexpr int kMaxRows = 500;
+inline constexpr int kMinColumns = 2;
 inline constexpr int kMaxColumns = 1000;
 
 class AnsiTerminal {

@@ -39,9 +39,13 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             continue;
         }
         if (mode_ == Mode::Escape) {
-            if (*at == '[') {
+            if (*at == '_' || *at == '^' || *at == 'X') {
+                mode_ = Mode::DroppedString;
+                ++at;
+            } else if (*at == '[') {
                 held_ = "\x1b[";
                 significantDigits_ = 0;
+                parameters_ = 1;
                 mode_ = Mode::Held;
                 ++at;
             } else {
@@ -50,10 +54,19 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             }
             continue;
         }
+        if (mode_ == Mode::DroppedString || mode_ == Mode::DroppedStringEscape) {
+            at = dropString(at, end);
+            continue;
+        }
         const char c = *at++;
         const bool held = mode_ == Mode::Held;
         if (isDigit(c)) {
-            passDigit(c, out);
+            if (parameters_ <= kMaxParameters)
+                passDigit(c, out);
+        } else if (c == ';' || c == ':') {
+            significantDigits_ = 0;
+            if (++parameters_ <= kMaxParameters)
+                (held ? held_ : out) += c;
         } else if (c >= 0x20 && c <= 0x3f) {
             significantDigits_ = 0;
             (held ? held_ : out) += c;
@@ -116,6 +129,28 @@ const char *SequenceRewriter::passText(const char *at, const char *end, QByteArr
             continue;
         }
         startCharacter(c, out);
+        ++at;
+    }
+    return at;
+}
+
+const char *SequenceRewriter::dropString(const char *at, const char *end) {
+    while (at < end) {
+        const char c = *at;
+        if (mode_ == Mode::DroppedStringEscape) {
+            if (c == '\\') {
+                mode_ = Mode::Text;
+                return at + 1;
+            }
+            mode_ = Mode::Escape; // another sequence ends the string and begins
+            return at;
+        }
+        if (c == kEscape) {
+            mode_ = Mode::DroppedStringEscape;
+        } else if (c == kCancel || c == kSubstitute) {
+            mode_ = Mode::Text;
+            return at + 1;
+        }
         ++at;
     }
     return at;

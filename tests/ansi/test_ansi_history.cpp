@@ -158,7 +158,7 @@ void TestAnsiHistory::resizeKeepsContent() {
 void TestAnsiHistory::resizeBounds() {
     ansi::AnsiTerminal terminal(0, -5);
     QCOMPARE(terminal.rows(), 1);
-    QCOMPARE(terminal.columns(), 1);
+    QCOMPARE(terminal.columns(), ansi::kMinColumns);
     terminal.resize(1 << 20, 1 << 20);
     QCOMPARE(terminal.rows(), ansi::kMaxRows);
     QCOMPARE(terminal.columns(), ansi::kMaxColumns);

@@ -89,6 +89,11 @@ void TestAnsiScreen::sequences_data() {
     QTest::newRow("OSC ended by ST is swallowed") << QByteArray("a\x1b]2;title\x1b\\b") << QStringList{"ab"} << 0 << 2;
     QTest::newRow("DCS is swallowed") << QByteArray("a\x1bP1$qm\x1b\\b") << QStringList{"ab"} << 0 << 2;
     QTest::newRow("unknown CSI is swallowed") << QByteArray("a\x1b[?1234zb\x1b[5;6;7~c") << QStringList{"abc"} << 0 << 3;
+    QTest::newRow("APC is swallowed") << QByteArray("a\x1b_payload\x1b\\b") << QStringList{"ab"} << 0 << 2;
+    QTest::newRow("PM and SOS are swallowed") << QByteArray("a\x1b^pm\x1b\\b\x1bXsos\x1b\\c") << QStringList{"abc"} << 0 << 3;
+    QTest::newRow("a sequence ends an APC") << QByteArray("a\x1b_pay\x1b[3Gb") << QStringList{"a b"} << 0 << 3;
+    QTest::newRow("a long sequence passes whole") << QByteArray("\x1b[" + QByteArray(100, '0') + "3;" + QByteArray(100, '0') + "4Hx")
+                                                  << QStringList{"", "", "   x"} << 2 << 4;
     QTest::newRow("CSI > m is swallowed") << QByteArray("a\x1b[>4;1mb") << QStringList{"ab"} << 0 << 2;
     QTest::newRow("charset selection is swallowed") << QByteArray("a\x1b(Bb\x1b)0c") << QStringList{"abc"} << 0 << 3;
     QTest::newRow("CAN ends a sequence") << QByteArray("a\x1b[3\x18" "b") << QStringList{"ab"} << 0 << 2;
@@ -143,6 +148,8 @@ void TestAnsiScreen::renditions_data() {
     QTest::newRow("38;5;2 is a colour, not faint") << QByteArray("38;5;2") << foreground(0x00cd00);
     QTest::newRow("38;2 numbers are no attributes") << QByteArray("38;2;2;22;1") << foreground(0x021601);
     QTest::newRow("font selections are not faint") << QByteArray("11;12") << CellStyle{};
+    QTest::newRow("parameters past 16 are dropped") << QByteArray("1;").repeated(16) + "31" << with({}, &CellStyle::bold);
+    QTest::newRow("16 parameters are kept") << QByteArray("1;").repeated(15) + "31" << with(foreground(0xcd0000), &CellStyle::bold);
     QTest::newRow("10 does not end faint") << QByteArray("2;10") << with({}, &CellStyle::faint);
 }
 
