@@ -28,15 +28,18 @@ bool isTrailingBlank(const VTermScreenCell &cell) {
 int cellStep(const VTermScreenCell &cell) { return cell.width > 1 ? cell.width : 1; }
 
 int cellLength(const VTermScreenCell &cell) {
-    if (cell.chars[1] == 0 && cell.chars[0] < 0x10000)
-        return 1; // nearly every cell: one character of the BMP, or none (a blank)
+    // A blank, or nearly every other cell: one character of the BMP. libvterm leaves what
+    // follows a cell's last character as it was.
+    if (cell.chars[0] == 0 || (cell.chars[1] == 0 && cell.chars[0] < 0x10000))
+        return 1;
     int length = 0;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
         length += QChar::requiresSurrogates(cell.chars[i]) ? 2 : 1;
     return length;
 }
 
-// Whether two cells are drawn alike (their characters aside), compared as libvterm holds them.
+// Whether two cells are surely drawn alike (their characters aside), compared as libvterm
+// holds them; bits it leaves unset can make alike cells differ here, never the other way.
 bool sameLook(const VTermScreenCell &a, const VTermScreenCell &b) {
     return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 &&
            std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
@@ -112,12 +115,15 @@ void buildLine(const VTermScreenCell *cells, int count, ScreenLine &line) {
                 }
             }
         }
-        if (runStart && sameLook(*runStart, cell)) {
-            line.runs.back().length += length;
-        } else {
-            line.runs.append(StyledRun{length, cellStyle(cell)});
+        if (!runStart || !sameLook(*runStart, cell)) {
+            const CellStyle style = cellStyle(cell);
             runStart = &cell;
+            if (line.runs.isEmpty() || !(line.runs.back().style == style)) {
+                line.runs.append(StyledRun{length, style});
+                continue;
+            }
         }
+        line.runs.back().length += length;
     }
 }
 

@@ -4,7 +4,8 @@
 // chooses (its value % 8): 0-3 write the next (byte / 8 + 1) * 4 bytes, 4 resize to the next
 // two bytes, 5 press the key of the next byte (its top bits the modifiers), 6 take what the
 // window takes, 7 clear. Checks after every command that the cursor is on the screen, and
-// at every take that each line's runs cover its text and the history waiting stays within
+// at every take that each line's runs cover its text (one run for each change of style)
+// and the history waiting stays within
 // its limit.
 
 #include <cstdint>
@@ -28,10 +29,12 @@ void checkTake(ansi::AnsiTerminal &terminal) {
     for (int row = 0; row < terminal.rows(); ++row) {
         const ansi::ScreenLine line = terminal.line(row);
         qsizetype covered = 0;
-        for (const ansi::StyledRun &run : line.runs) {
-            if (run.length <= 0)
+        for (qsizetype i = 0; i < line.runs.size(); ++i) {
+            if (line.runs[i].length <= 0)
                 std::abort(); // an empty run
-            covered += run.length;
+            if (i > 0 && line.runs[i].style == line.runs[i - 1].style)
+                std::abort(); // two runs of one style side by side
+            covered += line.runs[i].length;
         }
         if (covered != line.text.size())
             std::abort(); // the runs do not cover the text

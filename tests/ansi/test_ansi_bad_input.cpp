@@ -13,7 +13,7 @@ constexpr int kRows = 8;
 constexpr int kColumns = 30;
 
 // The screen keeps its shape whatever came: the cursor inside, every line's runs covering
-// exactly its text, no line longer than its cells can hold (a cell holds at most six
+// exactly its text with one run for each change of style, no line longer than its cells can hold (a cell holds at most six
 // characters, each at most two QChars).
 void verifyShape(const ansi::AnsiTerminal &terminal) {
     QVERIFY(terminal.cursorRow() >= 0 && terminal.cursorRow() < terminal.rows());
@@ -22,9 +22,10 @@ void verifyShape(const ansi::AnsiTerminal &terminal) {
         const ansi::ScreenLine line = terminal.line(row);
         QVERIFY(line.text.size() <= terminal.columns() * 12);
         qsizetype covered = 0;
-        for (const ansi::StyledRun &run : line.runs) {
-            QVERIFY(run.length > 0);
-            covered += run.length;
+        for (qsizetype i = 0; i < line.runs.size(); ++i) {
+            QVERIFY(line.runs[i].length > 0);
+            QVERIFY(i == 0 || !(line.runs[i].style == line.runs[i - 1].style));
+            covered += line.runs[i].length;
         }
         QCOMPARE(covered, line.text.size());
     }
