@@ -13,8 +13,8 @@ constexpr int kRows = 8;
 constexpr int kColumns = 30;
 
 // The screen keeps its shape whatever came: the cursor inside, every line's runs covering
-// exactly its text with one run for each change of style, no line longer than its cells can hold (a cell holds at most six
-// characters, each at most two QChars).
+// exactly its text with one run for each change of style, no line longer than its cells can
+// hold (a cell holds at most six characters, each at most two QChars).
 void verifyShape(const ansi::AnsiTerminal &terminal) {
     QVERIFY(terminal.cursorRow() >= 0 && terminal.cursorRow() < terminal.rows());
     QVERIFY(terminal.cursorColumn() >= 0 && terminal.cursorColumn() < terminal.columns());
