@@ -1,5 +1,6 @@
 // A stream cut into pieces anywhere gives the same screen, history, cursor and answers as
-// the whole: cut in two at every position, and in random small pieces.
+// the whole: cut in two at every position, and in random small pieces; with the line-end
+// conversions on too.
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -15,9 +16,10 @@ struct Result {
 };
 
 template <typename Pieces>
-Result feed(const Pieces &pieces) {
+Result feed(const Pieces &pieces, bool addLF = false, bool addCR = false) {
     ansi::AnsiTerminal terminal(24, 80);
     terminal.setHistoryLimit(1 << 24);
+    terminal.setLineEndConversions(addLF, addCR);
     for (const QByteArrayView piece : pieces)
         terminal.write(piece);
     return {ansi_test::dumpTerminal(terminal, terminal.takeScrolledOff()), terminal.takeOutput()};
@@ -43,6 +45,8 @@ private slots:
     void cutInTwoAnywhere();
     void cutInRandomSmallPieces_data();
     void cutInRandomSmallPieces();
+    void lineEndConversionsCutAnywhere_data();
+    void lineEndConversionsCutAnywhere();
 };
 
 void TestPieceSplits::cutInTwoAnywhere_data() {
@@ -83,6 +87,34 @@ void TestPieceSplits::cutInRandomSmallPieces() {
         const QString difference = ::difference(feed(pieces), whole);
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("pieces of seed %1: %2").arg(seed).arg(difference)));
+    }
+}
+
+void TestPieceSplits::lineEndConversionsCutAnywhere_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("addLF");
+    QTest::addColumn<bool>("addCR");
+    // Lua's readline sends lone CRs, the hand-made stream both lone CRs and lone LFs.
+    QTest::newRow("lua-repl, add LF") << QStringLiteral("lua-repl") << true << false;
+    QTest::newRow("lua-repl, both") << QStringLiteral("lua-repl") << true << true;
+    QTest::newRow("handmade, add LF") << QStringLiteral("handmade") << true << false;
+    QTest::newRow("handmade, add CR") << QStringLiteral("handmade") << false << true;
+    QTest::newRow("handmade, both") << QStringLiteral("handmade") << true << true;
+}
+
+void TestPieceSplits::lineEndConversionsCutAnywhere() {
+    QFETCH(QString, name);
+    QFETCH(bool, addLF);
+    QFETCH(bool, addCR);
+    const QByteArray stream = ansi_test::recordedStream(name);
+    const Result whole = feed(std::vector<QByteArrayView>{stream}, addLF, addCR);
+    QVERIFY(whole.screen != feed(std::vector<QByteArrayView>{stream}).screen); // they do add
+    for (qsizetype at = 1; at < stream.size(); ++at) {
+        const QByteArrayView view(stream);
+        const QString difference =
+            ::difference(feed(std::vector<QByteArrayView>{view.first(at), view.sliced(at)}, addLF, addCR), whole);
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("cut at %1: %2").arg(at).arg(difference)));
     }
 }
 
