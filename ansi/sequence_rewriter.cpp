@@ -48,6 +48,14 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 parameters_ = 1;
                 mode_ = Mode::Held;
                 ++at;
+            } else if (static_cast<unsigned char>(*at) >= 0x80) {
+                mode_ = Mode::Text; // no sequence: the ESC goes, the byte is text
+            } else if (*at == kCancel || *at == kSubstitute) {
+                mode_ = Mode::Text; // cancelled: the ESC goes, the control passes
+            } else if (*at == 0x7f) {
+                ++at; // ignored inside a sequence
+            } else if (*at < 0x20 && *at != kEscape) {
+                out += *at++; // acts inside a sequence without ending it, the ESC still waiting
             } else {
                 out += kEscape; // the byte after it is read as text would be
                 mode_ = Mode::Text;
@@ -76,19 +84,21 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             else
                 out += c;
             mode_ = Mode::Text;
-        } else if (c == kEscape || c == kCancel || c == kSubstitute || (c & 0x80)) {
+        } else if (c & 0x80) {
+            // No byte of a sequence: dropped, so that libvterm, whatever it makes of one,
+            // sees the same sequence as here.
+        } else if (c == kEscape || c == kCancel || c == kSubstitute) {
             // The sequence ends unfinished; libvterm sees it as it came.
             if (held)
                 out += held_;
             if (c == kEscape) {
                 mode_ = Mode::Escape;
-            } else if (c & 0x80) {
-                mode_ = Mode::Text;
-                --at; // read as text
             } else {
                 out += c;
                 mode_ = Mode::Text;
             }
+        } else if (c == 0x7f) {
+            // ignored inside a sequence
         } else {
             // Other controls act inside a sequence without ending it: passing them before
             // the held part has the same effect.

@@ -20,6 +20,9 @@
 //    parameter arithmetic cannot overflow on endless digits; a sequence keeps its first 16
 //    parameters (kMaxParameters), the rest dropped: libvterm 0.1.4 writes past its array of
 //    16 for a 17th.
+// Inside an escape sequence, bytes past ASCII and DEL are dropped and other controls act
+// before it, so that libvterm and this rewriter always agree where a CSI sequence begins and
+// what belongs to it.
 // A CSI sequence is held here only until its final byte (at most kHeldLimit bytes; a longer
 // one passes on unrewritten), and a character only until its last byte, so nothing is held
 // back that libvterm would show.

@@ -47,6 +47,8 @@ private slots:
     void hugeCursorPosition();
     void hugeCounts_data();
     void hugeCounts();
+    void parametersAfterStrayBytes_data();
+    void parametersAfterStrayBytes();
     void upsideDownScrollRegion();
     void endlessStrings_data();
     void endlessStrings();
@@ -130,6 +132,27 @@ void TestAnsiBadInput::hugeCounts() {
     terminal.write("a\r\nb\x1b[4;4H" + sequence + "x");
     verifyShape(terminal);
     QVERIFY(terminal.takeScrolledOff().size() <= std::size_t(kRows));
+}
+
+void TestAnsiBadInput::parametersAfterStrayBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // Places where libvterm might see a CSI sequence begin that the rewriter in front of it
+    // does not: each must still keep its parameters within bounds.
+    const QByteArray many = QByteArray(":").repeated(40) + "m";
+    QTest::newRow("ESC, a byte past ASCII, [") << "\x1b\xff[" + many; // found by the fuzz target
+    QTest::newRow("ESC, a control, [") << "\x1b\n[" + many;
+    QTest::newRow("ESC, DEL, [") << "\x1b\x7f[" + many;
+    QTest::newRow("a byte past ASCII in the parameters") << "\x1b[1\xc3" + many;
+    QTest::newRow("inside an OSC string") << "\x1b]0;\x1b[" + many;
+    QTest::newRow("inside a DCS string") << "\x1bP\x1b[" + many;
+    QTest::newRow("DCS parameters") << "\x1bP" + QByteArray(";").repeated(40) + "q\x1b\\";
+}
+
+void TestAnsiBadInput::parametersAfterStrayBytes() {
+    QFETCH(QByteArray, bytes);
+    ansi::AnsiTerminal terminal(kRows, kColumns);
+    terminal.write(bytes + "x");
+    verifyShape(terminal);
 }
 
 void TestAnsiBadInput::upsideDownScrollRegion() {

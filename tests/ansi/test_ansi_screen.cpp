@@ -98,6 +98,9 @@ void TestAnsiScreen::sequences_data() {
     QTest::newRow("charset selection is swallowed") << QByteArray("a\x1b(Bb\x1b)0c") << QStringList{"abc"} << 0 << 3;
     QTest::newRow("CAN ends a sequence") << QByteArray("a\x1b[3\x18" "b") << QStringList{"ab"} << 0 << 2;
     QTest::newRow("a control inside a sequence acts") << QByteArray("ab\x1b[\r2Cx") << QStringList{"abx"} << 0 << 3;
+    QTest::newRow("a control after ESC acts, the sequence goes on") << QByteArray("ab\x1b\r[2Cx") << QStringList{"abx"} << 0 << 3;
+    QTest::newRow("a byte past ASCII after ESC is text") << QByteArray("a\x1b\xc3\xa9" "b") << QStringList{"a\u00e9b"} << 0 << 3;
+    QTest::newRow("a byte past ASCII inside a sequence is dropped") << QByteArray("\x1b[2\xc3\xa9" "Cx") << QStringList{"  x"} << 0 << 3;
     QTest::newRow("wide character takes two cells") << QByteArray("\xe4\xb8\xad" "x") << QStringList{QStringLiteral("\u4e2dx")} << 0 << 3;
     QTest::newRow("combining mark joins its character") << QByteArray("e\xcc\x81x") << QStringList{QStringLiteral("e\u0301x")} << 0 << 2;
 }
