@@ -17,7 +17,7 @@ namespace ansi {
 namespace {
 
 int boundedRows(int rows) { return std::clamp(rows, 1, kMaxRows); }
-int boundedColumns(int columns) { return std::clamp(columns, 1, kMaxColumns); }
+int boundedColumns(int columns) { return std::clamp(columns, kMinColumns, kMaxColumns); }
 
 } // namespace
 
@@ -55,13 +55,14 @@ struct AnsiTerminal::State {
     // Lines scrolled off are kept as libvterm's cells and built only when taken: in a
     // flood most of them are dropped over the limit before the window's next take.
     struct PushedRow {
-        std::vector<VTermScreenCell> cells;
+        std::vector<VTermScreenCell> cells; // up to the last that shows something
         qsizetype characters = 0; // of its line, plus one for the line end
     };
     std::deque<PushedRow> history;
     qsizetype historyCharacters = 0;
     qsizetype historyLimit = 64000;
     std::vector<VTermScreenCell> spareCells; // of the last row dropped, for the next pushed
+    mutable std::vector<VTermScreenCell> rowCells; // a screen row's, while `line` reads it
     bool savedLinesErased = false;
 
     int damageFirst = INT_MAX;
@@ -133,9 +134,10 @@ void AnsiTerminal::State::damageRows(int first, int end) {
 }
 
 void AnsiTerminal::State::pushLine(int cellCount, const VTermScreenCell *cells) {
-    PushedRow row{std::move(spareCells), 0};
-    row.cells.assign(cells, cells + cellCount);
-    row.characters = shownLength(row.cells.data(), cellCount) + 1;
+    // Only the cells that show something are kept; the rest are the line's trailing blanks.
+    const int shown = shownCells(cells, cellCount);
+    PushedRow row{std::move(spareCells), textLength(cells, shown) + 1};
+    row.cells.assign(cells, cells + shown);
     historyCharacters += row.characters;
     history.push_back(std::move(row));
     dropHistoryOverLimit();
@@ -190,7 +192,19 @@ void AnsiTerminal::resize(int rows, int columns) {
     columns = boundedColumns(columns);
     if (rows == s.rows && columns == s.columns)
         return;
+    const bool smaller = rows < s.rows || columns < s.columns;
     vterm_set_size(s.vterm, rows, columns);
+    // libvterm 0.1.4 keeps the scroll region, the cursor and the saved cursor as they were,
+    // outside a smaller screen, and then writes outside its rows. The region becomes the
+    // whole screen, as xterm's does on a resize; the cursor stays where it was, within the
+    // screen; on a smaller screen that place is also the saved cursor's.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(s.state, &cursor);
+    QByteArray settle = "\x1b[r\x1b[" + QByteArray::number(std::min(cursor.row, rows - 1) + 1) + ';' +
+                        QByteArray::number(std::min(cursor.col, columns - 1) + 1) + 'H';
+    if (smaller)
+        settle += "\x1b" "7";
+    s.feed(settle);
     vterm_screen_flush_damage(s.screen);
     s.rows = rows;
     s.columns = columns;
@@ -203,6 +217,10 @@ int AnsiTerminal::columns() const { return state_->columns; }
 
 void AnsiTerminal::clear() {
     State &s = *state_;
+    // The reset keeps the alternate screen shown; the primary one comes back first.
+    VTermValue primary{};
+    primary.boolean = 0;
+    vterm_state_set_termprop(s.state, VTERM_PROP_ALTSCREEN, &primary);
     vterm_screen_reset(s.screen, 1);
     vterm_screen_flush_damage(s.screen);
     s.dropHistory();
@@ -214,13 +232,10 @@ ScreenLine AnsiTerminal::line(int row) const {
     ScreenLine line;
     if (row < 0 || row >= s.rows)
         return line;
-    ScreenLineBuilder builder(line);
-    VTermScreenCell cell;
-    for (int column = 0; column < s.columns; column += std::max(1, int(cell.width))) {
-        vterm_screen_get_cell(s.screen, VTermPos{row, column}, &cell);
-        builder.add(cell);
-    }
-    builder.finish();
+    s.rowCells.resize(std::size_t(s.columns));
+    for (int column = 0; column < s.columns; ++column)
+        vterm_screen_get_cell(s.screen, VTermPos{row, column}, &s.rowCells[std::size_t(column)]);
+    buildLine(s.rowCells.data(), s.columns, line);
     return line;
 }
 

@@ -16,10 +16,12 @@
 //    keys wait in one output that `takeOutput` empties; the window writes them to the port.
 // Everything runs on the caller's thread; nothing here blocks.
 //
-// libvterm 0.1.4 is helped in three places (sequence_rewriter.h): CSI s / CSI u save and
-// restore the cursor, SGR 2 gives faint, CSI 3 J erases the lines waiting as history. Bold
-// does not brighten colours (neither pyte nor libvterm does by default; xterm's boldColors
-// would).
+// What libvterm 0.1.4 lacks or gets wrong is mended in front of it (sequence_rewriter.h):
+// CSI s / CSI u save and restore the cursor, SGR 2 gives faint, CSI 3 J erases the lines
+// waiting as history, APC/PM/SOS strings are swallowed, UTF-8 is checked there (a character
+// split between pieces is read whole), and parameters stay within what its arrays hold; a
+// resize settles the scroll region and the saved cursor (ansi_terminal.cpp). Bold does not
+// brighten colours: neither pyte nor libvterm does by default (xterm's boldColors would).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -80,7 +82,9 @@ struct KeyModifiers {
 };
 
 // The screen's size is kept within these bounds (a smaller or larger request is moved in).
+// At least two columns: libvterm 0.1.4 writes past a one-column row for a wide character.
 inline constexpr int kMaxRows = 500;
+inline constexpr int kMinColumns = 2;
 inline constexpr int kMaxColumns = 1000;
 
 class AnsiTerminal {

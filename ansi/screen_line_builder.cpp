@@ -1,8 +1,8 @@
 #include "screen_line_builder.h"
 
-#include "sequence_rewriter.h"
-
 #include <cstring>
+
+#include "sequence_rewriter.h"
 
 namespace ansi {
 
@@ -19,17 +19,18 @@ quint32 colourValue(const VTermColor &colour) {
     return quint32(colour.rgb.red) << 16 | quint32(colour.rgb.green) << 8 | colour.rgb.blue;
 }
 
-bool isBlank(const VTermScreenCell &cell) {
-    return cell.chars[0] == 0 || cell.chars[0] == ' ';
-}
-
 // A trailing cell that shows nothing: blank on the default background, not reversed.
 bool isTrailingBlank(const VTermScreenCell &cell) {
-    return isBlank(cell) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && !cell.attrs.reverse;
+    return (cell.chars[0] == 0 || cell.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+           !cell.attrs.reverse;
 }
 
+int cellStep(const VTermScreenCell &cell) { return cell.width > 1 ? cell.width : 1; }
+
 int cellLength(const VTermScreenCell &cell) {
-    if (cell.chars[0] == 0)
+    // A blank, or nearly every other cell: one character of the BMP. libvterm leaves what
+    // follows a cell's last character as it was.
+    if (cell.chars[0] == 0 || (cell.chars[1] == 0 && cell.chars[0] < 0x10000))
         return 1;
     int length = 0;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
@@ -37,7 +38,12 @@ int cellLength(const VTermScreenCell &cell) {
     return length;
 }
 
-int cellStep(const VTermScreenCell &cell) { return cell.width > 1 ? cell.width : 1; }
+// Whether two cells are surely drawn alike (their characters aside), compared as libvterm
+// holds them; bits it leaves unset can make alike cells differ here, never the other way.
+bool sameLook(const VTermScreenCell &a, const VTermScreenCell &b) {
+    return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 && std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 &&
+           std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+}
 
 } // namespace
 
@@ -51,24 +57,6 @@ quint32 xtermPaletteColour(int index) {
     }
     const quint32 grey = quint32(8 + (index - 232) * 10);
     return grey << 16 | grey << 8 | grey;
-}
-
-qsizetype shownLength(const VTermScreenCell *cells, int count) {
-    qsizetype length = 0;
-    qsizetype shown = 0;
-    for (int column = 0; column < count; column += cellStep(cells[column])) {
-        length += cellLength(cells[column]);
-        if (!isTrailingBlank(cells[column]))
-            shown = length;
-    }
-    return shown;
-}
-
-void buildLine(const VTermScreenCell *cells, int count, ScreenLine &line) {
-    ScreenLineBuilder builder(line);
-    for (int column = 0; column < count; column += cellStep(cells[column]))
-        builder.add(cells[column]);
-    builder.finish();
 }
 
 CellStyle cellStyle(const VTermScreenCell &cell) {
@@ -87,55 +75,55 @@ CellStyle cellStyle(const VTermScreenCell &cell) {
     return style;
 }
 
-ScreenLineBuilder::ScreenLineBuilder(ScreenLine &line) : line_(line) {
-    line_.text.resize(0);
-    line_.runs.resize(0);
+int shownCells(const VTermScreenCell *cells, int count) {
+    while (count > 0 && isTrailingBlank(cells[count - 1]))
+        --count;
+    return count;
 }
 
-void ScreenLineBuilder::add(const VTermScreenCell &cell) {
-    const qsizetype before = line_.text.size();
-    if (cell.chars[0] == 0) {
-        line_.text += QChar(' ');
-    } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
-            const char32_t c = cell.chars[i];
-            if (QChar::requiresSurrogates(c)) {
-                line_.text += QChar(QChar::highSurrogate(c));
-                line_.text += QChar(QChar::lowSurrogate(c));
-            } else {
-                line_.text += QChar(char16_t(c));
+qsizetype textLength(const VTermScreenCell *cells, int shown) {
+    qsizetype length = 0;
+    for (int column = 0; column < shown; column += cellStep(cells[column]))
+        length += cellLength(cells[column]);
+    return length;
+}
+
+void buildLine(const VTermScreenCell *cells, int count, ScreenLine &line) {
+    const int shown = shownCells(cells, count);
+    line.text.resize(textLength(cells, shown));
+    line.runs.resize(0);
+    QChar *out = line.text.data();
+    const VTermScreenCell *runStart = nullptr;
+    for (int column = 0; column < shown; column += cellStep(cells[column])) {
+        const VTermScreenCell &cell = cells[column];
+        int length = 1;
+        if (cell.chars[0] == 0) {
+            *out++ = QChar(' ');
+        } else if (cell.chars[1] == 0 && cell.chars[0] < 0x10000) {
+            *out++ = QChar(char16_t(cell.chars[0]));
+        } else {
+            length = 0;
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+                const char32_t c = cell.chars[i];
+                if (QChar::requiresSurrogates(c)) {
+                    *out++ = QChar(QChar::highSurrogate(c));
+                    *out++ = QChar(QChar::lowSurrogate(c));
+                    length += 2;
+                } else {
+                    *out++ = QChar(char16_t(c));
+                    ++length;
+                }
             }
         }
-    }
-    const int length = int(line_.text.size() - before);
-    if (!haveLast_ || std::memcmp(&cell.attrs, &lastAttrs_, sizeof lastAttrs_) != 0 ||
-        std::memcmp(&cell.fg, &lastForeground_, sizeof lastForeground_) != 0 ||
-        std::memcmp(&cell.bg, &lastBackground_, sizeof lastBackground_) != 0) {
-        lastAttrs_ = cell.attrs;
-        lastForeground_ = cell.fg;
-        lastBackground_ = cell.bg;
-        lastStyle_ = cellStyle(cell);
-        haveLast_ = true;
-    }
-    const CellStyle &style = lastStyle_;
-    if (!line_.runs.isEmpty() && line_.runs.back().style == style)
-        line_.runs.back().length += length;
-    else
-        line_.runs.append(StyledRun{length, style});
-    if (!isTrailingBlank(cell)) {
-        shownLength_ = line_.text.size();
-        shownRuns_ = line_.runs.size();
-    }
-}
-
-void ScreenLineBuilder::finish() {
-    line_.text.truncate(shownLength_);
-    line_.runs.resize(shownRuns_);
-    if (!line_.runs.isEmpty()) {
-        qsizetype covered = 0;
-        for (qsizetype i = 0; i + 1 < line_.runs.size(); ++i)
-            covered += line_.runs[i].length;
-        line_.runs.back().length = int(shownLength_ - covered);
+        if (!runStart || !sameLook(*runStart, cell)) {
+            const CellStyle style = cellStyle(cell);
+            runStart = &cell;
+            if (line.runs.isEmpty() || !(line.runs.back().style == style)) {
+                line.runs.append(StyledRun{length, style});
+                continue;
+            }
+        }
+        line.runs.back().length += length;
     }
 }
 

@@ -16,31 +16,15 @@ quint32 xtermPaletteColour(int index);
 
 CellStyle cellStyle(const VTermScreenCell &cell);
 
-// The length in QChars of the line that `buildLine` makes of these cells.
-qsizetype shownLength(const VTermScreenCell *cells, int count);
+// How many of a row's cells show something: those up to the last that is not a blank of the
+// default background.
+int shownCells(const VTermScreenCell *cells, int count);
+
+// The length in QChars of the text of a row's first `shown` cells.
+qsizetype textLength(const VTermScreenCell *cells, int shown);
+
 // Builds `line` of a row of cells (a wide character's second cell follows it), reusing its
 // buffers.
 void buildLine(const VTermScreenCell *cells, int count, ScreenLine &line);
-
-// Builds one line cell by cell into `line`, whose buffers it reuses.
-class ScreenLineBuilder {
-public:
-    explicit ScreenLineBuilder(ScreenLine &line);
-    void add(const VTermScreenCell &cell);
-    // Drops the trailing blank cells of the default background and closes the last run.
-    void finish();
-
-private:
-    ScreenLine &line_;
-    // The last cell's attributes and colours as libvterm holds them, and their style: cells
-    // in a row mostly share one, so it is worked out once.
-    VTermScreenCellAttrs lastAttrs_{};
-    VTermColor lastForeground_{};
-    VTermColor lastBackground_{};
-    CellStyle lastStyle_;
-    bool haveLast_ = false;
-    qsizetype shownLength_ = 0; // text up to the last cell that is not a trailing blank
-    qsizetype shownRuns_ = 0;   // runs up to and including that cell's
-};
 
 } // namespace ansi

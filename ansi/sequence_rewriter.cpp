@@ -2,7 +2,6 @@
 
 #include <QVarLengthArray>
 
-#include <cstring>
 #include <utility>
 
 namespace ansi {
@@ -13,6 +12,7 @@ constexpr char kEscape = 0x1b;
 constexpr char kCancel = 0x18;
 constexpr char kSubstitute = 0x1a;
 constexpr int kMaxSignificantDigits = 9;
+constexpr char kReplacement[] = "\xef\xbf\xbd"; // U+FFFD
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,32 +31,50 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
     const char *const end = at + bytes.size();
     while (at < end) {
         if (mode_ == Mode::Text) {
-            const void *escape = std::memchr(at, kEscape, std::size_t(end - at));
-            const char *stop = escape ? static_cast<const char *>(escape) : end;
-            out.append(at, stop - at);
-            at = stop;
-            if (escape) {
+            at = passText(at, end, out);
+            if (at < end) { // at an ESC
                 mode_ = Mode::Escape;
                 ++at;
             }
             continue;
         }
         if (mode_ == Mode::Escape) {
-            if (*at == '[') {
+            if (*at == '_' || *at == '^' || *at == 'X') {
+                mode_ = Mode::DroppedString;
+                ++at;
+            } else if (*at == '[') {
                 held_ = "\x1b[";
                 significantDigits_ = 0;
+                parameters_ = 1;
                 mode_ = Mode::Held;
                 ++at;
+            } else if (static_cast<unsigned char>(*at) >= 0x80) {
+                mode_ = Mode::Text; // no sequence: the ESC goes, the byte is text
+            } else if (*at == kCancel || *at == kSubstitute) {
+                mode_ = Mode::Text; // cancelled: the ESC goes, the control passes
+            } else if (*at == 0x7f) {
+                ++at; // ignored inside a sequence
+            } else if (*at < 0x20 && *at != kEscape) {
+                out += *at++; // acts inside a sequence without ending it, the ESC still waiting
             } else {
                 out += kEscape; // the byte after it is read as text would be
                 mode_ = Mode::Text;
             }
             continue;
         }
+        if (mode_ == Mode::DroppedString || mode_ == Mode::DroppedStringEscape) {
+            at = dropString(at, end);
+            continue;
+        }
         const char c = *at++;
         const bool held = mode_ == Mode::Held;
         if (isDigit(c)) {
-            passDigit(c, out);
+            if (parameters_ <= kMaxParameters)
+                passDigit(c, out);
+        } else if (c == ';' || c == ':') {
+            significantDigits_ = 0;
+            if (++parameters_ <= kMaxParameters)
+                (held ? held_ : out) += c;
         } else if (c >= 0x20 && c <= 0x3f) {
             significantDigits_ = 0;
             (held ? held_ : out) += c;
@@ -66,7 +84,10 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             else
                 out += c;
             mode_ = Mode::Text;
-        } else if (c == kEscape || c == kCancel || c == kSubstitute || (c & 0x80)) {
+        } else if (c & 0x80) {
+            // No byte of a sequence: dropped, so that libvterm, whatever it makes of one,
+            // sees the same sequence as here.
+        } else if (c == kEscape || c == kCancel || c == kSubstitute) {
             // The sequence ends unfinished; libvterm sees it as it came.
             if (held)
                 out += held_;
@@ -76,6 +97,8 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 out += c;
                 mode_ = Mode::Text;
             }
+        } else if (c == 0x7f) {
+            // ignored inside a sequence
         } else {
             // Other controls act inside a sequence without ending it: passing them before
             // the held part has the same effect.
@@ -86,6 +109,88 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             mode_ = Mode::Passing;
         }
     }
+}
+
+const char *SequenceRewriter::passText(const char *at, const char *end, QByteArray &out) {
+    while (at < end) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (characterLength_ > 0) {
+            if (c >= nextLowest_ && c <= nextHighest_) {
+                character_[characterLength_++] = char(c);
+                nextLowest_ = 0x80;
+                nextHighest_ = 0xbf;
+                if (characterLength_ == characterNeeds_) {
+                    out.append(character_, characterLength_);
+                    characterLength_ = 0;
+                }
+                ++at;
+                continue;
+            }
+            out += kReplacement; // cut short; the byte is read afresh
+            characterLength_ = 0;
+        }
+        if (c == 0x1b)
+            return at;
+        if (c < 0x80) {
+            const char *plain = at;
+            while (at < end && static_cast<unsigned char>(*at) < 0x80 && *at != kEscape)
+                ++at;
+            out.append(plain, at - plain);
+            continue;
+        }
+        startCharacter(c, out);
+        ++at;
+    }
+    return at;
+}
+
+const char *SequenceRewriter::dropString(const char *at, const char *end) {
+    while (at < end) {
+        const char c = *at;
+        if (mode_ == Mode::DroppedStringEscape) {
+            if (c == '\\') {
+                mode_ = Mode::Text;
+                return at + 1;
+            }
+            mode_ = Mode::Escape; // another sequence ends the string and begins
+            return at;
+        }
+        if (c == kEscape) {
+            mode_ = Mode::DroppedStringEscape;
+        } else if (c == kCancel || c == kSubstitute) {
+            mode_ = Mode::Text;
+            return at + 1;
+        }
+        ++at;
+    }
+    return at;
+}
+
+void SequenceRewriter::startCharacter(unsigned char lead, QByteArray &out) {
+    // The well-formed sequences of the Unicode standard (table 3-7): no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    nextLowest_ = 0x80;
+    nextHighest_ = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        characterNeeds_ = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        characterNeeds_ = 3;
+        if (lead == 0xe0)
+            nextLowest_ = 0xa0;
+        else if (lead == 0xed)
+            nextHighest_ = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        characterNeeds_ = 4;
+        if (lead == 0xf0)
+            nextLowest_ = 0x90;
+        else if (lead == 0xf4)
+            nextHighest_ = 0x8f;
+    } else {
+        out += kReplacement;
+        return;
+    }
+    character_[0] = char(lead);
+    characterLength_ = 1;
 }
 
 void SequenceRewriter::passDigit(char digit, QByteArray &out) {

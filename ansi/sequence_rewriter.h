@@ -9,10 +9,23 @@
 //    are not shown. A cell with font 1 is faint.
 //  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
 //    which drops the history scrolled off before it.
+//  - APC, PM and SOS strings (ESC _, ESC ^, ESC X up to ST), which libvterm 0.1.4 would
+//    show as text, are dropped whole, as xterm swallows them.
+//  - Bytes that are not UTF-8 become U+FFFD here, one for each maximal ill-formed part (as
+//    Python and the Unicode standard's practice count them), and a character cut at a
+//    piece's end waits for the rest of it: libvterm's own decoder loses its place when a
+//    character is split between two writes, and puts the U+FFFD of a character cut short by
+//    a control sequence after it.
 //  - A parameter keeps at most 9 significant digits, the rest dropped, so that libvterm's
-//    parameter arithmetic cannot overflow on endless digits.
+//    parameter arithmetic cannot overflow on endless digits; a sequence keeps its first 16
+//    parameters (kMaxParameters), the rest dropped: libvterm 0.1.4 writes past its array of
+//    16 for a 17th.
+// Inside an escape sequence, bytes past ASCII and DEL are dropped and other controls act
+// before it, so that libvterm and this rewriter always agree where a CSI sequence begins and
+// what belongs to it.
 // A CSI sequence is held here only until its final byte (at most kHeldLimit bytes; a longer
-// one passes on unrewritten), so nothing is held back that libvterm would show.
+// one passes on unrewritten), and a character only until its last byte, so nothing is held
+// back that libvterm would show.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,6 +37,7 @@ inline constexpr int kFaintFontNumber = 1;
 class SequenceRewriter {
 public:
     static constexpr qsizetype kHeldLimit = 64;
+    static constexpr int kMaxParameters = 16;
 
     // Appends `bytes` to `out`, rewritten.
     void rewrite(QByteArrayView bytes, QByteArray &out);
@@ -31,15 +45,28 @@ public:
     qsizetype takeSavedLinesErasedAt();
 
 private:
-    enum class Mode { Text, Escape, Held, Passing };
+    enum class Mode { Text, Escape, Held, Passing, DroppedString, DroppedStringEscape };
     void finishHeld(char final, QByteArray &out);
     void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
     void passDigit(char digit, QByteArray &out);
+    // Text: passes plain bytes, checks UTF-8; returns where it stopped (at an ESC or the end).
+    const char *passText(const char *at, const char *end, QByteArray &out);
+    void startCharacter(unsigned char lead, QByteArray &out);
+    // Inside a dropped string: returns where it ended (or the end of the piece).
+    const char *dropString(const char *at, const char *end);
 
     Mode mode_ = Mode::Text;
     QByteArray held_;            // ESC [ and the bytes after it, while Held
     int significantDigits_ = 0;  // of the parameter being read, while in a CSI sequence
+    int parameters_ = 1;         // begun so far in the CSI sequence (sub-parameters count)
     qsizetype savedLinesErasedAt_ = -1;
+    // A UTF-8 character begun but not complete: its bytes, how many it has, and the range
+    // its next byte must be in.
+    char character_[4] = {};
+    int characterLength_ = 0;
+    int characterNeeds_ = 0;
+    unsigned char nextLowest_ = 0x80;
+    unsigned char nextHighest_ = 0xbf;
 };
 
 } // namespace ansi

@@ -2,15 +2,21 @@
 // coloured log (a colour at every line's start, reset at its end) go through AnsiTerminal
 // in pieces, taking the scrolled-off lines, the damage and the damaged rows every 20 ms, as
 // the window does at its ticks. The display rules, the plain display's parser, run
-// over the same plain text beside it. Prints MB/s (10^6 received bytes per second).
+// over the same plain text beside it, and libvterm alone (its screen with callbacks that do
+// nothing), the most AnsiTerminal can reach. Prints MB/s (10^6 received bytes per second).
+// With a folder named, it also writes the first MiB of each stream there (plain.bin,
+// log.bin), for bench/ansi-terminal.sh to time pyte on.
 
 #include <QByteArray>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+
+#include <vterm.h>
 
 #include "ansi_terminal.h"
 #include "terminal_display.h"
@@ -87,6 +93,29 @@ double throughAnsiTerminal(const QByteArray &stream) {
     });
 }
 
+double throughBareLibvterm(const QByteArray &stream) {
+    return bestOf3(stream, [&stream] {
+        VTerm *vterm = vterm_new(24, 80);
+        vterm_set_utf8(vterm, 1);
+        VTermScreen *screen = vterm_obtain_screen(vterm);
+        static const VTermScreenCallbacks kCallbacks = {
+            .damage = [](VTermRect, void *) { return 1; },
+            .moverect = nullptr, .movecursor = nullptr, .settermprop = nullptr, .bell = nullptr,
+            .resize = nullptr,
+            .sb_pushline = [](int, const VTermScreenCell *, void *) { return 1; },
+            .sb_popline = nullptr,
+        };
+        vterm_screen_set_callbacks(screen, &kCallbacks, nullptr);
+        vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
+        vterm_screen_reset(screen, 1);
+        for (qsizetype at = 0; at < stream.size(); at += kPieceSize) {
+            vterm_input_write(vterm, stream.constData() + at, std::size_t(std::min(kPieceSize, stream.size() - at)));
+            vterm_screen_flush_damage(screen);
+        }
+        vterm_free(vterm);
+    });
+}
+
 double throughDisplayRules(const QByteArray &stream) {
     return bestOf3(stream, [&stream] {
         display::TerminalDisplay terminal;
@@ -99,15 +128,30 @@ double throughDisplayRules(const QByteArray &stream) {
     });
 }
 
+void writeStart(const char *folder, const char *name, const QByteArray &stream) {
+    QFile file(QString::fromLocal8Bit(folder) + '/' + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(stream.first(1 << 20)) != 1 << 20)
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     const QByteArray plain = plainStream();
     const QByteArray log = colouredLog();
+    if (argc > 1) {
+        writeStart(argv[1], "plain.bin", plain);
+        writeStart(argv[1], "log.bin", log);
+    }
     std::printf("%lld MiB in pieces of %lld bytes, best of 3 runs:\n",
                 static_cast<long long>(kStreamSize >> 20), static_cast<long long>(kPieceSize));
-    std::printf("  %-46s %6.0f MB/s\n", "display rules (plain display), plain text", throughDisplayRules(plain));
-    std::printf("  %-46s %6.0f MB/s\n", "AnsiTerminal (libvterm), plain text", throughAnsiTerminal(plain));
-    std::printf("  %-46s %6.0f MB/s\n", "AnsiTerminal (libvterm), coloured log", throughAnsiTerminal(log));
+    const auto report = [](const char *what, double megabytesPerSecond) {
+        std::printf("  %-46s %6.1f MB/s\n", what, megabytesPerSecond);
+    };
+    report("display rules (plain display), plain text", throughDisplayRules(plain));
+    report("libvterm alone, plain text", throughBareLibvterm(plain));
+    report("AnsiTerminal, plain text", throughAnsiTerminal(plain));
+    report("libvterm alone, coloured log", throughBareLibvterm(log));
+    report("AnsiTerminal, coloured log", throughAnsiTerminal(log));
     return 0;
 }

@@ -15,7 +15,7 @@ Where pyte 0.8 lacks what xterm and libvterm do, it is brought up to them here, 
  - SGR 90-97 / 100-107 are the bright colours 8-15 (pyte takes them for bold plus the
    normal colour);
  - CSI s / CSI u save and restore the cursor (pyte has no such sequence);
- - CSI > ... m is no rendition (pyte applies it as SGR);
+ - CSI ? ... m is no rendition (pyte hands it to its SGR, which fails on it);
  - CSI r without parameters makes the whole screen the scroll region again and homes the
    cursor (pyte keeps the region when it comes as CSI r, and homes only otherwise);
  - CSI 3 J erases only the saved lines, not the screen (pyte erases both);
@@ -46,7 +46,7 @@ class XtermScreen(pyte.HistoryScreen):
         self.restore_cursor()
 
     def select_graphic_rendition(self, *attrs, **kwargs):
-        if kwargs.get("private"):  # CSI > ... m sets key modes in xterm, no rendition
+        if kwargs.get("private"):  # CSI ? ... m: no rendition in xterm either
             return
         # Split off the bright colours, handing the rest to pyte in order.
         pending = []

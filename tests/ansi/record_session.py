@@ -150,11 +150,11 @@ def handmade():
     neither (the table tests check them)."""
     csi = lambda s: ESC + b"[" + s.encode()
     parts = [
-        b"C0: abc\rX\tT1\tT2\x08\x08B\x07 bell\r\n",
-        b"line feed only\nnext\r\n",
         csi("2J") + csi("H") + b"home",
         b"".join(csi(f"{row};1H") + b"fill %d " % row * 8 for row in range(1, 25)),
-        csi("9;40H") + csi("1J") + b"J1 above",
+        csi("9;40H") + csi("1J") + b"J1 above\r\n",
+        b"C0: abc\rX\tT1\tT2\x08\x08B\x07 bell\r\n",
+        b"line feed only\nnext\r\n",
         csi("5;10H") + b"at 5,10" + csi("2A") + b"up2" + csi("3B") + b"down3",
         csi("4C") + b"fw4" + csi("6D") + b"bk6" + csi("20G") + b"col20",
         csi("8;3f") + b"hvp" + csi("12d") + b"row12",
