@@ -232,6 +232,7 @@ private:
     void setAnsiMode(bool on);
     void resizeAnsiScreen();
     void showOnAnsiTerminal(QByteArrayView bytes);
+    void feedAnsiTerminal();
     void ansiKeyPress(const QKeyEvent &event);
     // What the terminal's state has for the board after typing, sent (and echoed).
     void sendAnsiTyped();
@@ -258,6 +259,7 @@ private:
     QElapsedTimer lastPaint_; // when received text was last put on the screen
     std::unique_ptr<ansi::AnsiTerminal> ansi_;
     std::unique_ptr<AnsiScreen> ansiScreen_;
+    QByteArray ansiWaiting_; // received while a paint is held, for the terminal with the paint
     display::CsiSpotter csiSpotter_;
     bool ansiHintShown_ = false; // since the port was last opened
 };

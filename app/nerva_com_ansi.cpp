@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "ansi_keys.h"
 #include "ansi_screen.h"
@@ -61,14 +62,25 @@ void TfrmTerm::resizeAnsiScreen() {
 }
 
 void TfrmTerm::showOnAnsiTerminal(QByteArrayView bytes) {
+    ansiWaiting_ += bytes;
+    // While text keeps coming, what comes between two paints goes to the terminal in one
+    // piece with the paint: a flood's lines then pass through to the history in bulk.
+    if (!paintTimer_->isActive())
+        feedAnsiTerminal();
+    schedulePaint();
+}
+
+void TfrmTerm::feedAnsiTerminal() {
+    if (ansiWaiting_.isEmpty())
+        return;
     ansi_->setLineEndConversions(windows_.frmTransfer->chkAddLF->isChecked(),
                                  windows_.frmTransfer->chkAddCR->isChecked());
-    ansi_->write(bytes);
+    ansi_->write(ansiWaiting_);
+    ansiWaiting_.clear();
     // Answers (a cursor position report, the terminal's identity) go back at once: a shell
     // that asks waits for them.
     if (const QByteArray answer = ansi_->takeOutput(); !answer.isEmpty() && VaComm1->Active())
         VaComm1->WriteText(answer);
-    schedulePaint();
 }
 
 void TfrmTerm::sendAnsiTyped() {

@@ -51,9 +51,10 @@ void TfrmTerm::syncDisplayLength() {
 
 void TfrmTerm::paintDisplay() {
     paintTimer_->stop();
-    if (ansiScreen_)
+    if (ansiScreen_) {
+        feedAnsiTerminal();
         ansiScreen_->paint();
-    else
+    } else
         document_->apply(display_.takeEdit());
     lastPaint_.start();
 }
@@ -129,6 +130,7 @@ void TfrmTerm::mmoTermKeyPress(char &key) {
 
 void TfrmTerm::Clearscreen1Click() {
     if (ansiScreen_) {
+        feedAnsiTerminal(); // its modes count from here on; its text goes with the screen
         ansiScreen_->clear();
         return;
     }

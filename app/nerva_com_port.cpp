@@ -267,6 +267,7 @@ bool TfrmTerm::portFreeToReopen() const {
 
 void TfrmTerm::showNotice(const QString &text) {
     if (ansi_) {
+        feedAnsiTerminal(); // the cursor as what came so far leaves it
         const QByteArray lineStart = ansi_->cursorColumn() > 0 ? QByteArrayLiteral("\r\n") : QByteArray();
         showOnAnsiTerminal(lineStart + '[' + text.toUtf8() + "]\r\n");
         return;
