@@ -64,6 +64,7 @@ class CommIoSession;
 class DirectReceivers;
 class InputBuffer;
 class OutputQueue;
+class ReadResume;
 std::unique_ptr<CommDevice> makeSerialPortDevice();
 } // namespace comm
 
@@ -150,6 +151,7 @@ private:
     const std::unique_ptr<comm::InputBuffer> input_;
     const std::unique_ptr<comm::DirectReceivers> direct_;
     const std::shared_ptr<comm::OutputQueue> output_; // shared with attached writers
+    const std::shared_ptr<comm::ReadResume> readResume_; // shared with attached components
     std::unique_ptr<QThread> ioThread_;
     std::unique_ptr<comm::CommIoSession> session_;
     QString portName_;
