@@ -77,9 +77,9 @@ std::int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_ep
 
 qsizetype TVaProtocolThread::ReceiveRoom() {
     // The wish is stored before the room is read, and the worker's take before it reads the
-    // wish (ReleaseHeldInput): a take that this reading misses sees the wish.
+    // wish (ReleaseHeldInput), all in one total order: a take that this reading misses sees
+    // the wish.
     portWaitsForRoom_.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     const qsizetype room = qsizetype(std::uint64_t(buffer_.capacity()) - buffer_.waiting());
     if (room > 0)
         portWaitsForRoom_.store(false);
@@ -87,8 +87,7 @@ qsizetype TVaProtocolThread::ReceiveRoom() {
 }
 
 void TVaProtocolThread::ReleaseHeldInput(std::uint64_t atLeast) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!portWaitsForRoom_.load(std::memory_order_relaxed))
+    if (!portWaitsForRoom_.load())
         return;
     if (std::uint64_t(buffer_.capacity()) - buffer_.waiting() < atLeast)
         return;

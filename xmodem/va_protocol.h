@@ -28,8 +28,10 @@
 // -6 the port did not take the bytes (its queue stayed full); -7 file read error; -8 file
 // write error; -9 MaxErrors errors in a row; -10 the port's device went away; -11 the file to
 // receive could not be created; -12 the file to send could not be opened; -14 received data
-// overflowed the receive buffer (bytes the port could not hold back: see ReceiveRoom). Error codes (OnError): -1 time-out, -15 block rejected,
-// -16 unexpected byte where a start request or the end acknowledgement was awaited.
+// overflowed the receive buffer (only bytes the port could not hold back: those it had taken
+// before the transfer began, or a delivery on the user-interface thread, when a component
+// that takes data only there shares the port). Error codes (OnError): -1 time-out, -15 block
+// rejected, -16 unexpected byte where a start request or the end acknowledgement was awaited.
 
 #include <QObject>
 #include <QString>
