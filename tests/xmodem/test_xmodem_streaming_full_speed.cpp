@@ -63,8 +63,9 @@ void TestXModemStreamingFullSpeed::streamToOurReceiver() {
         rig.start(TVaTransferMode::tmDownload, received, TVaXProtocol::XModemG);
         code = rig.waitForEnd(kEndWaitMs);
         QCOMPARE(rig.log().packets.size(), int(padded(data, 1024).size() / 1024));
+        // The port discards what it has not sent when it closes: our last ACK must get out.
+        QVERIFY(QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, kEndWaitMs));
     }
-    QVERIFY(QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, kEndWaitMs));
     link.kill();
     link.waitForFinished();
     QCOMPARE(code, 0);
