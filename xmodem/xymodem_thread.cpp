@@ -231,9 +231,14 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
     ClearBlock();
     // The end counts once it comes twice: a single EOT may be a damaged byte.
     bool endOfFileSeen = false;
+    // A block given up on at a time-out was asked for again. A line that only stalled still
+    // brings its rest, ahead of the repeat: whatever comes then is taken as that rest (thrown
+    // away, and the block asked for once more), not as a protocol error or a cancel.
+    bool restMayCome = false;
     for (;;) {
         int size = 0;
-        switch (ReadOrCancel()) {
+        const int header = ReadOrCancel();
+        switch (header) {
         case SOH:
             size = 128;
             break;
@@ -248,15 +253,20 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber, quint8 mode) {
             endOfFileSeen = true;
             WriteByte(NAK);
             continue;
-        case CAN:
-            Fail(-4);
         default:
-            Fail(-5);
+            if (!restMayCome)
+                Fail(header == CAN ? -4 : -5);
+            endOfFileSeen = false;
+            CountError(-15, true);
+            DiscardUntilQuiet();
+            WriteByte(NAK);
+            continue;
         }
         endOfFileSeen = false;
         BlockBody body;
         const bool complete = ReadBlockBody(size, mode, body);
-        if (complete && body.wellFormed && body.number != expectedNumber) {
+        restMayCome = !complete || (restMayCome && !body.checkOk);
+        if (complete && body.wellFormed && body.number != expectedNumber && !restMayCome) {
             // The sender repeats the block we took when our ACK of it was lost: take it again
             // without writing it. Streaming has no ACKs to lose.
             const bool repeat = body.number == lastAcceptedNumber_ && mode != RequestStreaming;

@@ -1,7 +1,8 @@
-// Our receiver from sx -k over a line that falls silent once for 1.5 s and loses nothing
-// (a relay that holds sx's bytes back): at a block's start, inside its header, inside its
-// data, and with the silence longer or shorter than our time-out. However the silence falls,
-// the file arrives whole.
+// Our receiver from sx -k over a line that falls silent once and loses nothing (a relay that
+// holds sx's bytes back): at a block's start, inside its header, its data or its check value,
+// for longer or shorter than our time-out. A block given up on at a time-out is asked for
+// again, and its rest, which comes after all, ahead of the repeat, is taken for what it is.
+// However the silence falls, the file arrives whole.
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +22,6 @@ using namespace xmtest;
 namespace {
 constexpr int kBlocks = 16;
 constexpr int kFrame = 3 + 1024 + 2; // a 1K block on the line
-constexpr auto kStall = std::chrono::milliseconds(1500);
 constexpr int kEndWaitMs = 120000;
 
 int openRaw(const QString &device) {
@@ -45,19 +45,22 @@ private slots:
 
 void TestXModemStalledLine::fromSx1K_data() {
     QTest::addColumn<int>("stallAfter"); // bytes of sx that pass before the silence
+    QTest::addColumn<int>("stallMs");
     QTest::addColumn<int>("timeoutMs");
-    QTest::addColumn<bool>("restComesAfterRequest"); // a block given up on is still coming
-    const QList<QPair<const char *, int>> places{
-        {"before a block", 3 * kFrame}, {"inside a header", 3 * kFrame + 2}, {"inside a block", 3 * kFrame + 500}};
+    const QList<QPair<const char *, int>> places{{"before a block", 3 * kFrame},
+                                                 {"inside a header", 3 * kFrame + 2},
+                                                 {"inside the data", 3 * kFrame + 500},
+                                                 {"inside the check value", 3 * kFrame + kFrame - 1}};
     for (const auto &[place, stallAfter] : places) {
-        const bool inside = stallAfter % kFrame != 0;
-        QTest::addRow("%s, time-out shorter", place) << stallAfter << 1000 << inside;
-        QTest::addRow("%s, time-out longer", place) << stallAfter << 3000 << false;
+        QTest::addRow("%s, 1.5 s, time-out 1 s", place) << stallAfter << 1500 << 1000;
+        QTest::addRow("%s, 3.5 s, time-out 1 s", place) << stallAfter << 3500 << 1000;
+        QTest::addRow("%s, 1.5 s, time-out 3 s", place) << stallAfter << 1500 << 3000;
     }
 }
 
 void TestXModemStalledLine::fromSx1K() {
     QFETCH(int, stallAfter);
+    QFETCH(int, stallMs);
     QFETCH(int, timeoutMs);
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -75,17 +78,13 @@ void TestXModemStalledLine::fromSx1K() {
         EngineRig rig;
         QVERIFY(rig.isReady());
         rig.engine().SetTimeout(timeoutMs);
-        StallingRelay relay(far, rig.peerFd(), stallAfter, kStall);
+        StallingRelay relay(far, rig.peerFd(), stallAfter, std::chrono::milliseconds(stallMs));
         rig.start(TVaTransferMode::tmDownload, received, TVaXProtocol::XModem1K);
         code = rig.waitForEnd(kEndWaitMs);
         // sx ends once our last answer has passed the relay.
         sxDone = code == 0 && sx.waitForSuccess(kEndWaitMs);
     }
     ::close(far);
-    QFETCH(bool, restComesAfterRequest);
-    if (restComesAfterRequest)
-        QEXPECT_FAIL("", "the rest of a block given up on at a time-out, coming after our NAK, is read as a header (-5)",
-                     Abort);
     QCOMPARE(code, 0);
     QVERIFY2(sxDone, sx.messages().constData());
     QVERIFY(testsupport::readFile(received) == data);
