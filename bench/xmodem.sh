@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # XModem throughput over pseudo-terminals, 8 MiB in each mode: our sender (xmodem-cli) to
 # lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
-# stream, so for XModem-G our sender streams to our receiver and lrzsz's 1K mode is the
-# reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0). Beside them runs
+# stream, so for XModem-G our sender streams to our receiver (with a receive buffer for the
+# whole file, and with the default one, as the XModem dialog has it) and lrzsz's 1K mode is
+# the reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0). Beside them runs
 # xmodem-floor, the least an end can do (a blocking read for every answer and nothing else):
 # how near a figure is to it tells what is left to gain on our side of the wiring.
 #   [BUILD=folder] [BEFORE=folder] bench/xmodem.sh [MIB] [RUNS]
@@ -124,13 +125,16 @@ for _ in $(seq "$runs"); do
     record "$mode,rx_fixed" "$(run "lrzsz_on a 'sx $sxopt one.bin'" "lrzsz_on b 'rx $rxopt one-out.bin'" receiver)"
     rm -f one-out.bin
   done
-  # A streaming receiver on a pseudo-terminal needs room for what arrives while it hands a
-  # block to its user-interface thread: the whole file here.
+  # With a receive buffer for the whole file, which an earlier build needed on a pseudo-terminal
+  # (it overflowed the default one), so that it runs beside ours on the same terms.
   for who in "${!clis[@]}"; do
     c=${clis[$who]}
     record "g,$who,to_itself" "$(run "$c send --port $work/a in.bin | stamp_end" "$c receive --port $work/b --protocol g --buffer-size $((bytes + 65536)) out.bin" sender)"
     check out.bin
   done
+  # As the XModem dialog has it: the default buffer, with the port holding the line back.
+  record "g,ours,default_buffer" "$(run "$cli send --port $work/a in.bin | stamp_end" "$cli receive --port $work/b --protocol g out.bin" sender)"
+  check out.bin
 done
 declare -A med
 for key in "${!ns[@]}"; do med[$key]=$(median "$key"); done
@@ -161,3 +165,6 @@ for who in ours before; do
   printf '%-15s %14s %14s %14s %8s\n' "$label" "$(mbps "${med[g,$who,to_itself]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
     "$(ratio "${med[g,$who,to_itself]}" "${med[1k,sx_to_rx]}")"
 done
+printf '%-15s %14s %14s %14s %8s\n' "g (4 KiB buf)" "$(mbps "${med[g,ours,default_buffer]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
+  "$(ratio "${med[g,ours,default_buffer]}" "${med[1k,sx_to_rx]}")"
+

@@ -111,21 +111,32 @@ void CommIoSession::close() {
 
 void CommIoSession::setDirectReceivers(bool direct, const QList<TVaCommComponent *> &active) {
     direct_.set(direct, active);
-    if (!direct || active.isEmpty())
-        return;
-    bool resume = false;
-    const QByteArray waiting = input_.takeAll(resume);
-    if (!waiting.isEmpty())
-        direct_.deliver(waiting.constData(), waiting.size());
+    bool resume = heldBack_; // whoever takes the batches now, they may have room
+    if (direct_.active()) {
+        bool paused = false;
+        const QByteArray waiting = input_.takeAll(paused);
+        // Taken from the device before the components were its receivers, so not held back: it
+        // goes whole, room or not.
+        if (!waiting.isEmpty())
+            direct_.deliver(waiting.constData(), waiting.size());
+        resume = resume || paused;
+    }
     if (resume)
         pumpReads();
 }
 
 void CommIoSession::pumpReads() {
+    heldBack_ = false;
     while (device_ && !failed_) {
-        const qsizetype room = input_.room();
+        // Batches for components go to them at once; the input buffer only stands for the
+        // user-interface thread's share.
+        const bool direct = direct_.active();
+        const qsizetype room = direct ? direct_.room() : input_.room();
         if (room == 0) {
-            if (input_.pauseWhenFull())
+            // The components say when they have room again; until then the bytes stay in the
+            // device (which stops reading once its own buffer is full) and its driver.
+            heldBack_ = direct;
+            if (direct || input_.pauseWhenFull())
                 return;
             continue;
         }
@@ -139,9 +150,13 @@ void CommIoSession::pumpReads() {
     }
 }
 
+void CommIoSession::roomMade() {
+    QMetaObject::invokeMethod(this, "pumpReads", Qt::QueuedConnection);
+}
+
 void CommIoSession::deviceReadyRead() {
     pumpReads();
-    if (watching_ || !direct_.active())
+    if (watching_ || heldBack_ || !direct_.active())
         return;
     // Only a line whose batches follow each other closely is watched: on a slower one (a
     // real serial line, whose adapter hands on bytes every millisecond or so) the watch would
@@ -160,7 +175,7 @@ void CommIoSession::deviceReadyRead() {
 void CommIoSession::watchForAnswer() {
     watching_ = true;
     const Clock::time_point end = Clock::now() + kWatchTotal;
-    while (device_ && !failed_ && direct_.active()) {
+    while (device_ && !failed_ && !heldBack_ && direct_.active()) {
         const Clock::time_point now = Clock::now();
         // Bytes for the device are the event loop's to hand over.
         if (now - lastBatch_ >= kWatchQuiet || now >= end || writesQueued_.load(std::memory_order_relaxed) ||

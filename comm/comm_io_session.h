@@ -4,7 +4,7 @@
 //
 // Everything here runs on the I/O thread. The user-interface thread runs the operations
 // there through `call`, which waits for them; other threads reach the pumps only through
-// queued calls (the output queue's wake-up, the input buffer's resume).
+// queued calls (the output queue's wake-up, the input buffer's resume, a component's room).
 //
 // Between threads only plain queued calls without data travel through Qt's event queue;
 // what they act on passes under our own locks (this call gate, the two buffers). Qt's own
@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void pumpWrites();
     // Any thread: bytes landed in the idle output queue; the pump runs on the I/O thread.
     void writesQueued();
+    // Any thread: a component that had no room has some again; the read pump runs.
+    void roomMade();
 
 private:
     Q_INVOKABLE void runPendingCall();
@@ -71,6 +73,9 @@ private:
     const std::function<void()> notifyUi_;
     std::vector<char> readChunk_;
     bool failed_ = false;
+    // The components taking the batches had no room: reading waits for roomMade, and the
+    // device and its driver hold what comes meanwhile.
+    bool heldBack_ = false;
     using Clock = std::chrono::steady_clock;
     bool watching_ = false;         // in watchForAnswer
     std::atomic<bool> writesQueued_{false}; // a pump of the output queue is due

@@ -1,5 +1,8 @@
 #include "direct_receivers.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "va_comm_component.h"
 
 namespace comm {
@@ -13,6 +16,15 @@ bool DirectReceivers::deliver(const char *data, qsizetype size) {
     for (TVaCommComponent *component : std::as_const(active_))
         component->ReceiveData(data, int(size));
     return true;
+}
+
+qsizetype DirectReceivers::room() {
+    std::lock_guard lock(mutex_);
+    qsizetype room = std::numeric_limits<qsizetype>::max();
+    // Every component is asked: each one that is full must know that the port waits for it.
+    for (TVaCommComponent *component : std::as_const(active_))
+        room = std::min(room, component->ReceiveRoom());
+    return room;
 }
 
 void DirectReceivers::set(bool direct, const QList<TVaCommComponent *> &active) {

@@ -9,6 +9,7 @@
 // batch overtakes one already waiting for the user-interface thread.
 
 #include <QList>
+#include <QtGlobal>
 #include <atomic>
 #include <mutex>
 
@@ -21,6 +22,9 @@ public:
     // I/O thread: true when the batch went to the active components, false when it must take
     // the usual way.
     bool deliver(const char *data, qsizetype size);
+    // I/O thread, while active: the bytes every active component has room for now; 0 means
+    // the full ones will each ask for more (TVaCommComponent::ReceiveRoom).
+    qsizetype room();
 
     // Any thread: whether batches go to components now (without the lock: it is asked
     // again and again while the I/O thread watches the line).

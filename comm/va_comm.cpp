@@ -10,6 +10,7 @@
 #include "open_refusal.h"
 #include "output_queue.h"
 #include "port_list.h"
+#include "read_resume.h"
 #include "va_comm_component.h"
 
 using comm::LineSettings;
@@ -31,7 +32,8 @@ TVaComm::TVaComm(comm::DeviceFactory makeDevice, QObject *parent)
     : QObject(parent), makeDevice_(std::move(makeDevice)),
       input_(std::make_unique<comm::InputBuffer>(comm::kReadBufferSize)),
       direct_(std::make_unique<comm::DirectReceivers>()),
-      output_(std::make_shared<comm::OutputQueue>(comm::kWriteBufferSize, kWriteWait)) {}
+      output_(std::make_shared<comm::OutputQueue>(comm::kWriteBufferSize, kWriteWait)),
+      readResume_(std::make_shared<comm::ReadResume>()) {}
 
 TVaComm::~TVaComm() {
     Close();
@@ -63,6 +65,7 @@ void TVaComm::Open() {
         throw openFailure(status, path);
     comm::CommIoSession *session = session_.get();
     output_->open([session] { session->writesQueued(); });
+    readResume_->open([session] { session->roomMade(); });
     open_ = true;
 }
 
@@ -99,6 +102,7 @@ void TVaComm::Close() {
     open_ = false;
     lost_ = false;
     output_->close();
+    readResume_->close();
     session_->call([this] { session_->close(); });
     stopIoThread();
     input_->discard();

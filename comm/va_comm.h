@@ -22,8 +22,10 @@
 //   with ReadText. With components attached the port takes the bytes itself and hands them,
 //   all in one call, to every active component in the order of attaching; OnRxChar is then
 //   not raised. Components that take data on any thread (the XModem engine) are served on
-//   the I/O thread itself, batch by batch, without the trip to the user-interface thread. While the buffer is full the I/O thread stops reading, so the kernel (and,
-//   with CTS flow control, the line) holds the rest until the program has taken the bytes.
+//   the I/O thread itself, batch by batch, without the trip to the user-interface thread,
+//   each batch no larger than they have room for. While the buffer (or a component's room)
+//   is full the I/O thread stops reading, so the device's buffer, the kernel and, with CTS
+//   flow control, the line hold the rest until the program has taken the bytes.
 //
 // Output
 //   Writes go into an output queue of 232144 bytes and return before the bytes have left. A
@@ -64,6 +66,7 @@ class CommIoSession;
 class DirectReceivers;
 class InputBuffer;
 class OutputQueue;
+class ReadResume;
 std::unique_ptr<CommDevice> makeSerialPortDevice();
 } // namespace comm
 
@@ -151,6 +154,7 @@ private:
     const std::unique_ptr<comm::InputBuffer> input_;
     const std::unique_ptr<comm::DirectReceivers> direct_;
     const std::shared_ptr<comm::OutputQueue> output_; // shared with attached writers
+    const std::shared_ptr<comm::ReadResume> readResume_; // shared with attached components
     std::unique_ptr<QThread> ioThread_;
     std::unique_ptr<comm::CommIoSession> session_;
     QString portName_;

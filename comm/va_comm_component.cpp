@@ -1,6 +1,7 @@
 #include "va_comm_component.h"
 
 #include "output_queue.h"
+#include "read_resume.h"
 #include "va_comm.h"
 
 TVaCommComponent::~TVaCommComponent() {
@@ -13,7 +14,7 @@ void TVaCommComponent::SetComm(TVaComm *port) {
     comm_ = port;
     if (comm_)
         comm_->attach(this);
-    setOutput(comm_ ? comm_->output_ : nullptr);
+    setPort(comm_);
 }
 
 int TVaCommComponent::WriteBuf(const char *Data, int Count) {
@@ -32,6 +33,16 @@ void TVaCommComponent::DiscardOutput() {
         output->clear();
 }
 
+void TVaCommComponent::ReceiveRoomFreed() {
+    std::shared_ptr<comm::ReadResume> resume;
+    {
+        std::lock_guard lock(outputMutex_);
+        resume = readResume_;
+    }
+    if (resume)
+        resume->request();
+}
+
 void TVaCommComponent::Purge() {
     if (comm_)
         comm_->PurgeInput();
@@ -39,7 +50,7 @@ void TVaCommComponent::Purge() {
 
 void TVaCommComponent::portRemoved() {
     comm_ = nullptr;
-    setOutput(nullptr);
+    setPort(nullptr);
 }
 
 std::shared_ptr<comm::OutputQueue> TVaCommComponent::currentOutput() {
@@ -47,7 +58,8 @@ std::shared_ptr<comm::OutputQueue> TVaCommComponent::currentOutput() {
     return output_;
 }
 
-void TVaCommComponent::setOutput(std::shared_ptr<comm::OutputQueue> output) {
+void TVaCommComponent::setPort(TVaComm *port) {
     std::lock_guard lock(outputMutex_);
-    output_ = std::move(output);
+    output_ = port ? port->output_ : nullptr;
+    readResume_ = port ? port->readResume_ : nullptr;
 }

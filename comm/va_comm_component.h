@@ -13,7 +13,15 @@
 // WriteBuf may be called from any thread (the XModem worker writes its blocks while the
 // user-interface thread writes too); it writes to whichever port the component is attached
 // to at that moment, and a port destroyed meanwhile just takes nothing.
+//
+// Room: a component that takes data on any thread tells the port how many bytes it has room
+// for (ReceiveRoom, asked on the I/O thread). The port hands it no more than that and, while
+// it has none, takes nothing more from the device: the device and its driver hold the rest,
+// as for any slow reader. A component that answered 0 calls ReceiveRoomFreed, on any thread,
+// once it has room again.
 
+#include <QtGlobal>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +29,7 @@ class TVaComm;
 
 namespace comm {
 class OutputQueue;
+class ReadResume;
 }
 
 class IVaCommUser {
@@ -56,6 +65,8 @@ public:
     // only locks what it fills); such components get their data without a trip through the
     // user-interface thread.
     virtual bool TakesDataOnAnyThread() const { return false; }
+    // The port's I/O thread: bytes this component can take now (see Room above).
+    virtual qsizetype ReceiveRoom() { return std::numeric_limits<qsizetype>::max(); }
 
     // Queues the block whole, as TVaComm::WriteText does. The number of bytes queued: Count,
     // or 0 when not attached or the port is closed. Throws when the port's queue stays full.
@@ -68,17 +79,20 @@ public:
     // Any thread: drops what waits in the attached port's output queue, so that what is
     // written next goes out first (a cancel after the line stopped taking bytes).
     void DiscardOutput();
+    // Any thread: room was made after ReceiveRoom answered 0; the port takes bytes again.
+    void ReceiveRoomFreed();
 
     void CommEvent(unsigned) override {}
 
 private:
     friend class TVaComm;
     void portRemoved();
-    void setOutput(std::shared_ptr<comm::OutputQueue> output);
+    void setPort(TVaComm *port);
     std::shared_ptr<comm::OutputQueue> currentOutput();
 
     TVaComm *comm_ = nullptr;
     bool active_ = true;
-    std::mutex outputMutex_;
+    std::mutex outputMutex_; // guards what other threads use of the attached port
     std::shared_ptr<comm::OutputQueue> output_; // the attached port's queue, for any thread
+    std::shared_ptr<comm::ReadResume> readResume_; // the attached port's, for any thread
 };

@@ -7,7 +7,8 @@
 
 #include "va_protocol.h"
 
-TVaProtocolThread::TVaProtocolThread(TVaProtocol *owner) : buffer_(owner->BufferSize()), owner_(owner) {}
+TVaProtocolThread::TVaProtocolThread(TVaProtocol *owner)
+    : buffer_(owner->BufferSize()), resumeRoom_(std::uint64_t(std::max(buffer_.capacity() / 4, 1))), owner_(owner) {}
 
 TVaProtocolThread::~TVaProtocolThread() = default;
 
@@ -74,6 +75,26 @@ constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
 std::int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 } // namespace
 
+qsizetype TVaProtocolThread::ReceiveRoom() {
+    // The wish is stored before the room is read, and the worker's take before it reads the
+    // wish (ReleaseHeldInput), all in one total order: a take that this reading misses sees
+    // the wish.
+    portWaitsForRoom_.store(true);
+    const qsizetype room = qsizetype(std::uint64_t(buffer_.capacity()) - buffer_.waiting());
+    if (room > 0)
+        portWaitsForRoom_.store(false);
+    return room;
+}
+
+void TVaProtocolThread::ReleaseHeldInput(std::uint64_t atLeast) {
+    if (!portWaitsForRoom_.load())
+        return;
+    if (std::uint64_t(buffer_.capacity()) - buffer_.waiting() < atLeast)
+        return;
+    if (portWaitsForRoom_.exchange(false))
+        owner_->ReceiveRoomFreed();
+}
+
 void TVaProtocolThread::DeliverData(const char *data, int count) {
     if (overflow_)
         return;
@@ -105,6 +126,8 @@ bool TVaProtocolThread::WaitForBytes(int count, int timeoutMs) {
     while (std::chrono::steady_clock::now() - start < watch)
         if (mustReturn())
             return true;
+    // A port that waits for room must not wait for this worker's sleep to end.
+    ReleaseHeldInput(1);
     while (!mustReturn()) {
         wakeUp_.reset();
         // A delivery between the test above and the reset would otherwise wait a whole Timeout.
@@ -135,7 +158,9 @@ int TVaProtocolThread::TakeByte() {
     // What arrived before the device went away is still read: it may complete the transfer.
     if (buffer_.isEmpty())
         Fail(-10);
-    return buffer_.take();
+    const int byte = buffer_.take();
+    TookBytes();
+    return byte;
 }
 
 bool TVaProtocolThread::WaitInBlock(int count, int timeoutMs) {
@@ -149,13 +174,16 @@ bool TVaProtocolThread::WaitInBlock(int count, int timeoutMs) {
 int TVaProtocolThread::TakeWaitingBytes(quint8 *into, int count) {
     if (Aborting() || overflow_)
         return 0;
-    return buffer_.takeUpTo(into, count);
+    const int taken = buffer_.takeUpTo(into, count);
+    TookBytes();
+    return taken;
 }
 
 bool TVaProtocolThread::TakeWaitingBytesSeeing(quint8 byte) {
     bool seen = false;
     while (!buffer_.isEmpty())
         seen = buffer_.take() == byte || seen;
+    TookBytes();
     return seen;
 }
 
@@ -167,6 +195,7 @@ bool TVaProtocolThread::DiscardUntilQuiet(int watched) {
     do {
         while (!buffer_.isEmpty() && !Aborting() && !overflow_)
             seen = buffer_.take() == watched || seen;
+        TookBytes();
         if (Aborting() || overflow_ || portLost_)
             return seen; // the next read ends the transfer
     } while (WaitForByte(quiet) && std::chrono::steady_clock::now() < giveUp);

@@ -43,6 +43,9 @@ public:
 
     // User-interface thread.
     void Start();
+    // The port's I/O thread: the buffer's room. Once it answers 0 the port takes no more
+    // until the worker has made room and tells it so (TVaCommComponent::ReceiveRoomFreed).
+    qsizetype ReceiveRoom();
     void DeliverData(const char *data, int count);
     void RequestAbort();
     void StopWorker();
@@ -123,6 +126,9 @@ private:
     // The byte a wait found: the overflow, the stop and the lost port come first.
     int TakeByte();
     [[noreturn]] void WriteFailed();
+    // After bytes were taken: tells a port that waits for room once there is `atLeast` of it.
+    void ReleaseHeldInput(std::uint64_t atLeast);
+    void TookBytes() { ReleaseHeldInput(resumeRoom_); }
     // Invoked by name, so that a queued call holds no functor of ours for the other thread
     // to read (ThreadSanitizer cannot see the event queue's lock).
     Q_INVOKABLE void ServeHandOver();
@@ -140,6 +146,10 @@ private:
     bool writeFailed_ = false; // worker only: the cancel after a failed write is a last try
     bool inline_ = false;      // RunHere: no thread, hand-overs are plain calls
     xmodem::WakeEvent wakeUp_;
+    // The port found the buffer full and waits to be told of room; told once a quarter of the
+    // buffer is free, so that it comes back for a good piece and not for every byte taken.
+    std::atomic<bool> portWaitsForRoom_{false};
+    const std::uint64_t resumeRoom_;
     // What the worker waits for: a delivery that leaves fewer bytes waiting does not wake it.
     std::atomic<int> wanted_{1};
     // When the last delivery came (steady clock), so that silence is measured from it.

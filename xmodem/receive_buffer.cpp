@@ -29,7 +29,7 @@ int ReceiveBuffer::take() {
     if (appended_.load(std::memory_order_acquire) == at)
         return -1;
     const int byte = bytes_[std::size_t(at % bytes_.size())];
-    taken_.store(at + 1, std::memory_order_release);
+    taken_.store(at + 1);
     return byte;
 }
 
@@ -43,7 +43,7 @@ int ReceiveBuffer::takeUpTo(unsigned char *into, int count) {
     const std::size_t first = std::min(n, bytes_.size() - head);
     std::memcpy(into, bytes_.data() + head, first);
     std::memcpy(into + first, bytes_.data(), n - first);
-    taken_.store(at + n, std::memory_order_release);
+    taken_.store(at + n);
     return int(n);
 }
 

@@ -6,7 +6,8 @@
 // under the buffer's lock (deliveries may come from more than one thread); taking is the
 // worker's alone and needs no lock: it only reads the appended count and moves its own.
 // The appended count is stored and read in one total order with the worker's wish
-// (protocol_thread.h), so that a delivery and a wait that meet never both miss each other.
+// (protocol_thread.h), so that a delivery and a wait that meet never both miss each other;
+// the taken count likewise with the port's wish for room.
 
 #include <atomic>
 #include <cstdint>

@@ -18,6 +18,11 @@ void TVaProtocol::ReceiveData(const char *data, int count) {
         worker_->DeliverData(data, count);
 }
 
+qsizetype TVaProtocol::ReceiveRoom() {
+    std::lock_guard lock(deliveryMutex_);
+    return worker_ ? worker_->ReceiveRoom() : TVaCommComponent::ReceiveRoom();
+}
+
 void TVaProtocol::ForgetWorker(TVaProtocolThread *worker) {
     std::lock_guard lock(deliveryMutex_);
     if (worker_ == worker)

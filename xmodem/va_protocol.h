@@ -17,7 +17,9 @@
 //    and emits OnTransferEnd(code).
 // Received bytes reach the worker's buffer on the port's I/O thread, without a trip through
 // the user-interface thread: the delivery only locks the buffer and signals the worker, and
-// only once the worker has what it waits for (a whole block, inside one).
+// only once the worker has what it waits for (a whole block, inside one). The port hands over
+// no more than the buffer has room for: while it is full, the port leaves what comes in the
+// device and its driver, and the worker has it take them again once it has made room.
 // Destroying the component during a transfer stops the worker and waits for it, serving its
 // hand-overs without emitting anything; a stopped worker writes nothing more.
 //
@@ -26,8 +28,10 @@
 // acknowledgement after ten tries); -6 the port did not take the bytes (its queue stayed
 // full); -7 file read error; -8 file write error; -9 MaxErrors errors in a row; -10 the port's
 // device went away; -11 the file to receive could not be created; -12 the file to send could
-// not be opened; -14 received data overflowed the receive buffer. Every failure but -4 and -10
-// sends the CAN pair first. Error codes (OnError): -1 time-out, -15 block rejected, -16 a
+// not be opened; -14 received data overflowed the receive buffer (only bytes the port could
+// not hold back: those it had taken before the transfer began, or a delivery on the
+// user-interface thread, when a component that takes data only there shares the port).
+// Every failure but -4 and -10 sends the CAN pair first. Error codes (OnError): -1 time-out, -15 block rejected, -16 a
 // byte of line noise where a start request, an answer, a block or the end's acknowledgement
 // was awaited, -17 a sender asked for streaming waits after each block (it is acknowledged
 // from then on).
@@ -88,6 +92,8 @@ protected:
     // Any thread: the port's I/O thread hands received bytes straight to the worker.
     void ReceiveData(const char *data, int count) override;
     bool TakesDataOnAnyThread() const override { return true; }
+    // The I/O thread: the worker's room; unbounded without a worker, which takes nothing.
+    qsizetype ReceiveRoom() override;
     void CommEvent(unsigned EventMask) override;
     void PortLost() override;
     virtual TVaProtocolThread *CreateWorker() = 0;

@@ -212,6 +212,7 @@ void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8
 int TVaXYModemThread::ReRequestMs() const { return std::min(Owner()->Timeout() / 2, kLongestReRequestMs); }
 
 void TVaXYModemThread::AskAgain() {
+    askedForBlockAgain_ = true;
     if (heardBlock_) {
         askedStreamAgain_ = receiveMode_ == RequestStreaming;
         WriteByte(NAK);
@@ -235,6 +236,10 @@ bool TVaXYModemThread::ReadBlockBytes(quint8 *into, int count) {
             Fail(-3);
         if (byte == TimedOutMark) {
             CountError(-1);
+            // A stream that stalls inside a block brings the rest when it goes on: it never
+            // sends a block again, so the rest is waited for (up to MaxErrors time-outs).
+            if (receiveMode_ == RequestStreaming && streamShown_)
+                continue;
             return false;
         }
         into[got++] = quint8(byte);
@@ -266,6 +271,11 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
     // A "G" receiver that asked for a damaged block again: a stream that goes on to its end
     // instead has a hole.
     bool streamOwesBlock = false;
+    // A block given up on at a time-out was asked for again. A line that only stalled still
+    // brings its rest, ahead of the repeat: whatever comes then is taken as that rest (thrown
+    // away, and the block asked for once more), not as a protocol error or a cancel.
+    bool restMayCome = false;
+    askedForBlockAgain_ = false;
     for (;;) {
         int size = 0;
         const int header = ReadByteWithin(ReRequestMs());
@@ -300,7 +310,9 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             WriteByte(NAK);
             continue;
         case CAN:
-            Fail(-4);
+            if (!restMayCome)
+                Fail(-4);
+            [[fallthrough]];
         default:
             // Noise where a block begins. A stream cannot give a lost block again.
             CountError(-16);
@@ -315,7 +327,8 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         endOfFileSeen = false;
         BlockBody body;
         const bool complete = ReadBlockBody(size, body);
-        if (complete && body.wellFormed && body.number != expectedNumber) {
+        restMayCome = !complete || (restMayCome && !body.checkOk);
+        if (complete && body.wellFormed && body.number != expectedNumber && !restMayCome) {
             // The sender repeats the block we took when our ACK of it was lost: take it again
             // without writing it. Streaming has no ACKs to lose, but a sender that waits
             // after each block repeats it when a "G" receiver asks again.
@@ -339,6 +352,11 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
                 receiveMode_ = RequestCrc;
                 CountError(-17);
             }
+            // A sender that was only held up answers each request with a copy of the block:
+            // the copies go by, or each would be acknowledged, and the sender would take those
+            // answers for its next blocks'.
+            if (askedForBlockAgain_ && receiveMode_ != RequestStreaming)
+                DiscardUntilQuiet();
             return size;
         }
         // Damaged or incomplete (its time-out is counted already).

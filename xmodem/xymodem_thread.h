@@ -87,6 +87,7 @@ private:
     // A "G" receiver knows its sender streams once a block came behind another unasked;
     // until then a damaged block is asked for again, as the sender may be one that waits.
     bool streamShown_ = false;
+    bool askedForBlockAgain_ = false; // since the block awaited now was first awaited
     // Sending: until the first block is acknowledged, a start request asks for it again.
     bool firstBlockAcknowledged_ = false;
 };

@@ -1,5 +1,6 @@
 // XModem-G over a pseudo-terminal against a small streaming peer of the tests' own (lrzsz
-// does not stream), on a thread of its own: our sender to it, and it to our receiver.
+// does not stream), on a thread of its own: our sender to it, and it to our receiver, whose
+// default receive buffer holds four blocks while the peer streams as fast as the line goes.
 
 #include <QTest>
 
@@ -11,15 +12,6 @@
 #include "xmodem_frames.h"
 
 using namespace xmtest;
-
-namespace {
-// The port hands over everything that arrived while the user-interface thread was busy, up
-// to its 64 KiB input buffer, in one batch, and a pseudo-terminal has no baud rate to hold
-// the stream back: a streaming receiver, which takes one block per hand-over, would fall
-// behind by more than the default 4 KiB (four blocks, made for real lines). Here the buffer
-// holds the whole of the largest stream.
-constexpr int kStreamingBufferSize = 1024 * 1024;
-} // namespace
 
 class TestXModemStreaming : public QObject {
     Q_OBJECT
@@ -68,7 +60,7 @@ void TestXModemStreaming::streamingPeerToOurReceiver() {
     const QByteArray data = pattern(size, size);
     const QString file = rig.path(QStringLiteral("out.bin"));
     bool ok = false;
-    rig.engine().SetBufferSize(kStreamingBufferSize);
+    // The default receive buffer: the port holds back what the stream brings beyond it.
     std::thread peer([&] { ok = streamFile(rig.peerFd(), data); });
     rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModemG);
     const int exitCode = rig.waitForEnd();

@@ -3,8 +3,8 @@
 //   xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]
 //              [--timeout MS] [--max-errors N] [--buffer-size BYTES] FILE
 //   xmodem-cli --help
-// --buffer-size sets the engine's receive buffer; a streaming receiver behind a fast line
-// (a pseudo-terminal) needs more than the default four blocks.
+// --buffer-size sets the engine's receive buffer (four blocks by default); the port holds back
+// what does not fit, so a larger one only lets the receiver fall further behind a fast line.
 
 #include <QString>
 #include <QStringList>
