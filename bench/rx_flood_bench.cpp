@@ -10,6 +10,7 @@
 // --save FILE writes the stream, ending in its marker line, to FILE and ends: a peer
 // terminal can be timed on the same bytes.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,6 +131,16 @@ int main(int argc, char **argv) {
     ProgramWindows windows(dialogs, settingsFile, comm::makeSerialPortDevice);
     TfrmTerm &term = windows.term();
     term.show();
+    // The settings (the mode among them) are read at the window's first activation.
+    term.activateWindow();
+    QElapsedTimer activation;
+    activation.start();
+    while (!term.isActiveWindow() && activation.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (term.mnuAnsi->isChecked() != ansiMode) {
+        std::fprintf(stderr, "the window was not activated: its settings, and the mode, were not read\n");
+        return 1;
+    }
     sizeTo80x24(term);
 
     testsupport::PtyPair pty;
