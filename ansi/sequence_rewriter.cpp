@@ -310,7 +310,7 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             continue;
         }
         const int value = parameterValue(field);
-        if ((value == 38 || value == 48) && i + 1 < fields.size()) {
+        if ((value == 38 || value == 48) && i + 1 < fields.size() && !fields[i + 1].contains(':')) {
             // The colour's own numbers follow: 5;n or 2;r;g;b, never read as attributes.
             keep(field);
             const int palette = parameterValue(fields[++i]);
