@@ -17,11 +17,12 @@
 // Everything runs on the caller's thread; nothing here blocks.
 //
 // What libvterm 0.1.4 lacks or gets wrong is mended in front of it (sequence_rewriter.h):
-// CSI s / CSI u save and restore the cursor, SGR 2 gives faint, CSI 3 J erases the lines
-// waiting as history, APC/PM/SOS strings are swallowed, UTF-8 is checked there (a character
-// split between pieces is read whole), and parameters stay within what its arrays hold; a
-// resize settles the scroll region and the saved cursor (ansi_terminal.cpp). Bold does not
-// brighten colours: neither pyte nor libvterm does by default (xterm's boldColors would).
+// CSI s / CSI u save and restore the cursor, a restored cursor brings back its character
+// sets, SGR 2 gives faint, CSI 3 J erases the lines waiting as history, APC/PM/SOS strings
+// are swallowed, UTF-8 is checked there (a character split between pieces is read whole),
+// and parameters stay within what its arrays hold; a resize settles the scroll region and
+// the saved cursor (ansi_terminal.cpp). Bold does not brighten colours: neither pyte nor
+// libvterm does by default (xterm's boldColors would).
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -48,6 +48,17 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 parameters_ = 1;
                 mode_ = Mode::Held;
                 ++at;
+            } else if (*at == '7' || *at == '8') {
+                if (*at++ == '7')
+                    saveCursor(out);
+                else
+                    restoreCursor(out);
+                mode_ = Mode::Text;
+            } else if (*at == '(' || *at == ')') {
+                designating_ = *at == '(' ? 0 : 1;
+                out += kEscape;
+                out += *at++;
+                mode_ = Mode::Designating;
             } else if (static_cast<unsigned char>(*at) >= 0x80) {
                 mode_ = Mode::Text; // no sequence: the ESC goes, the byte is text
             } else if (*at == kCancel || *at == kSubstitute) {
@@ -59,6 +70,29 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             } else {
                 out += kEscape; // the byte after it is read as text would be
                 mode_ = Mode::Text;
+            }
+            continue;
+        }
+        if (mode_ == Mode::Designating) {
+            // As inside any sequence: bytes past ASCII and DEL are dropped, other controls act
+            // before it. A set named with an intermediate byte (ESC ( % 5) is not followed.
+            const char c = *at++;
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == kEscape) {
+                mode_ = Mode::Escape; // unfinished: libvterm leaves it too
+            } else if (c == kCancel || c == kSubstitute) {
+                out += c;
+                mode_ = Mode::Text;
+            } else if (byte < 0x20) {
+                out += c;
+            } else if (byte < 0x7f) {
+                out += c;
+                if (byte < 0x30) {
+                    charsets_[designating_] = 0;
+                } else {
+                    charsets_[designating_] = c;
+                    mode_ = Mode::Text;
+                }
             }
             continue;
         }
@@ -202,6 +236,26 @@ void SequenceRewriter::passDigit(char digit, QByteArray &out) {
     (mode_ == Mode::Held ? held_ : out) += digit;
 }
 
+void SequenceRewriter::saveCursor(QByteArray &out) {
+    savedCharsets_[0] = charsets_[0];
+    savedCharsets_[1] = charsets_[1];
+    out += "\x1b" "7";
+}
+
+// Both designations are sent, also when they seem unchanged: a reset (ESC c, "C&lear
+// screen") may have changed libvterm's without passing here. One that was not followed is
+// left as it is.
+void SequenceRewriter::restoreCursor(QByteArray &out) {
+    out += "\x1b" "8";
+    for (int set = 0; set < 2; ++set) {
+        charsets_[set] = savedCharsets_[set];
+        if (charsets_[set] != 0) {
+            out += set == 0 ? "\x1b(" : "\x1b)";
+            out += charsets_[set];
+        }
+    }
+}
+
 qsizetype SequenceRewriter::takeSavedLinesErasedAt() {
     return std::exchange(savedLinesErasedAt_, -1);
 }
@@ -209,11 +263,11 @@ qsizetype SequenceRewriter::takeSavedLinesErasedAt() {
 void SequenceRewriter::finishHeld(char final, QByteArray &out) {
     const QByteArrayView parameters = QByteArrayView(held_).sliced(2);
     if (parameters.isEmpty() && final == 's') {
-        out += "\x1b" "7";
+        saveCursor(out);
         return;
     }
     if (parameters.isEmpty() && final == 'u') {
-        out += "\x1b" "8";
+        restoreCursor(out);
         return;
     }
     if (final == 'm') {
@@ -256,7 +310,7 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             continue;
         }
         const int value = parameterValue(field);
-        if ((value == 38 || value == 48) && i + 1 < fields.size()) {
+        if ((value == 38 || value == 48) && i + 1 < fields.size() && !fields[i + 1].contains(':')) {
             // The colour's own numbers follow: 5;n or 2;r;g;b, never read as attributes.
             keep(field);
             const int palette = parameterValue(fields[++i]);

@@ -7,6 +7,12 @@
 //    number instead: SGR 2 becomes SGR 11 (font 1) and SGR 22 (neither bold nor faint)
 //    becomes SGR 22;10; font selections a board sends (SGR 10 to 19) are dropped, since fonts
 //    are not shown. A cell with font 1 is faint.
+//  - ESC 7 / ESC 8 (save and restore the cursor; CSI s and CSI u become them): libvterm
+//    saves the position and the pen, not the character sets, which DECSC saves too (vttest
+//    shows line drawing after a restore). The designations of G0 and G1 (ESC ( F, ESC ) F)
+//    are followed here, and ESC 8 is followed by the designations saved with the last
+//    ESC 7 (ASCII when none was). Which of the two is shifted in (SI, SO) is not followed:
+//    text is not scanned for it.
 //  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
 //    which drops the history scrolled off before it.
 //  - APC, PM and SOS strings (ESC _, ESC ^, ESC X up to ST), which libvterm 0.1.4 would
@@ -45,7 +51,7 @@ public:
     qsizetype takeSavedLinesErasedAt();
 
 private:
-    enum class Mode { Text, Escape, Held, Passing, DroppedString, DroppedStringEscape };
+    enum class Mode { Text, Escape, Designating, Held, Passing, DroppedString, DroppedStringEscape };
     void finishHeld(char final, QByteArray &out);
     void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
     void passDigit(char digit, QByteArray &out);
@@ -54,6 +60,8 @@ private:
     void startCharacter(unsigned char lead, QByteArray &out);
     // Inside a dropped string: returns where it ended (or the end of the piece).
     const char *dropString(const char *at, const char *end);
+    void saveCursor(QByteArray &out);
+    void restoreCursor(QByteArray &out);
 
     Mode mode_ = Mode::Text;
     QByteArray held_;            // ESC [ and the bytes after it, while Held
@@ -67,6 +75,12 @@ private:
     int characterNeeds_ = 0;
     unsigned char nextLowest_ = 0x80;
     unsigned char nextHighest_ = 0xbf;
+    // The final bytes designating G0 and G1 ('B' ASCII, '0' line drawing), as now and as
+    // saved by the last ESC 7 (0: a set this does not follow); which one ESC ( or ESC ) is
+    // designating, while Designating.
+    char charsets_[2] = {'B', 'B'};
+    char savedCharsets_[2] = {'B', 'B'};
+    int designating_ = 0;
 };
 
 } // namespace ansi

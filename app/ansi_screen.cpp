@@ -1,6 +1,6 @@
 #include "ansi_screen.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -18,11 +18,14 @@ QColor colourOf(quint32 rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); 
 AnsiScreen::AnsiScreen(QPlainTextEdit &view, ansi::AnsiTerminal &terminal) : view_(view), terminal_(terminal) {}
 
 QSize AnsiScreen::screenSize(const QPlainTextEdit &view) {
-    const QFontMetrics metrics(view.font());
+    // The font's advance is fractional (7.2 pixels, say) and the text is laid out with it:
+    // whole columns of it, with the margins and the caret after the last, must fit.
+    const QFontMetricsF metrics(view.font());
     const QRect area = view.viewport()->rect();
-    const int margin = 2 * int(view.document()->documentMargin());
-    const int columns = (area.width() - margin) / qMax(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    const int rows = (area.height() - margin) / qMax(1, metrics.lineSpacing());
+    const qreal margin = 2 * view.document()->documentMargin();
+    const qreal advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    const int columns = int((area.width() - margin - view.cursorWidth()) / advance);
+    const int rows = int((area.height() - margin) / qMax<qreal>(1, metrics.lineSpacing()));
     return QSize(qMax(columns, 2), qMax(rows, 1));
 }
 

@@ -19,6 +19,7 @@
 #include <vterm.h>
 
 #include "ansi_terminal.h"
+#include "flood_streams.h"
 #include "terminal_display.h"
 
 namespace {
@@ -39,24 +40,6 @@ QByteArray plainStream() {
             stream += ' ';
         }
         stream += random.bounded(4) == 0 ? "ok\r\n> " : "\r\n";
-    }
-    stream.truncate(kStreamSize);
-    return stream;
-}
-
-QByteArray colouredLog() {
-    static const char *const kLevels[] = {"\x1b[0;32mI", "\x1b[0;33mW", "\x1b[0;31mE", "\x1b[1;32mI"};
-    static const char *const kTags[] = {"main", "wifi", "sensor", "spi_flash", "heap"};
-    QRandomGenerator random(11);
-    QByteArray stream;
-    qint64 tick = 0;
-    while (stream.size() < kStreamSize) {
-        tick += random.bounded(200);
-        stream += kLevels[random.bounded(int(std::size(kLevels)))];
-        stream += " (" + QByteArray::number(tick) + ") ";
-        stream += kTags[random.bounded(int(std::size(kTags)))];
-        stream += ": reading " + QByteArray::number(random.bounded(100000)) + " bytes at 0x" +
-                  QByteArray::number(random.bounded(0x7fffffff), 16) + "\x1b[0m\r\n";
     }
     stream.truncate(kStreamSize);
     return stream;
@@ -138,7 +121,7 @@ void writeStart(const char *folder, const char *name, const QByteArray &stream) 
 
 int main(int argc, char **argv) {
     const QByteArray plain = plainStream();
-    const QByteArray log = colouredLog();
+    const QByteArray log = bench::colouredLog(kStreamSize);
     if (argc > 1) {
         writeStart(argv[1], "plain.bin", plain);
         writeStart(argv[1], "log.bin", log);

@@ -2,9 +2,10 @@
 # Echo latency beside CuteCom: a key pressed (XTEST) in each program's window, connected to a
 # pseudo-terminal whose board echoes every byte at once, until the window's pixels first
 # change after the echo (XDamage), in an X server of its own (Xvfb with openbox). PRESSES
-# presses for each program, the two taking turns over ROUNDS rounds. Prints the median and
-# 95th percentile of press to echo and of press to paint, our ratio to CuteCom (goal:
-# nervaterm's median paint <= 5 ms), then bench/rx-flood.sh's figures for FLOOD_MIB MiB
+# presses for each program, nervaterm in its designed display and in the ANSI terminal mode
+# (--ansi), all taking turns over ROUNDS rounds. Prints the median and 95th percentile of
+# press to echo and of press to paint, our ratios to CuteCom (goal: nervaterm's median paint
+# <= 5 ms in both modes), then bench/rx-flood.sh's figures for FLOOD_MIB MiB
 # (0 leaves them out), so that a change to the paint path shows what it costs a flood.
 #   [BUILD=folder] [FLOOD_MIB=8] bench/echo-latency.sh [PRESSES [ROUNDS]]
 # Installs what only this benchmark needs (cutecom, the XTEST and DAMAGE headers) when it
@@ -34,10 +35,10 @@ per_round=$(( (presses + rounds - 1) / rounds ))
 # CuteCom closes a port whose modem lines it cannot read; a pseudo-terminal has none.
 preload=$(realpath "$build/bin/modem-lines-preload.so")
 
-run_ours() {
+run_ours() { # [--ansi]
   rm -f "$work/ours/nerva-com-33.ini" # defaults: the board is first in the port list
   NERVATERM_PORTS=$board "$build/bin/echo-latency" "$board" "$per_round" \
-    --click 14,61 --click 200,200 --area 0,78,535,280 --press x --after Return -- "$work/ours/nervaterm"
+    --click 14,61 --click 200,200 --area 0,78,535,280 --press x --after Return -- "$work/ours/nervaterm" "$@"
 }
 
 run_cutecom() {
@@ -49,6 +50,7 @@ run_cutecom() {
 
 for _ in $(seq "$rounds"); do
   run_ours >>"$work/ours.ms" 2>>"$work/log" || { cat "$work/log"; exit 1; }
+  run_ours --ansi >>"$work/ours-ansi.ms" 2>>"$work/log" || { cat "$work/log"; exit 1; }
   run_cutecom >>"$work/cutecom.ms" 2>>"$work/log" || { cat "$work/log"; exit 1; }
 done
 
@@ -57,13 +59,18 @@ percentile() {
   sort -n -k"$2" "$1" | awk -v k="$2" -v p="$3" '{ v[NR] = $k } END { r = int((NR * p + 99) / 100); print v[r < 1 ? 1 : r] }'
 }
 report() { # NAME FILE
-  printf '%-10s %4d presses: press to echo median %6.2f ms, p95 %6.2f; press to paint median %6.2f ms, p95 %6.2f\n' \
+  printf '%-16s %4d presses: press to echo median %6.2f ms, p95 %6.2f; press to paint median %6.2f ms, p95 %6.2f\n' \
     "$1" "$(wc -l <"$2")" "$(percentile "$2" 1 50)" "$(percentile "$2" 1 95)" "$(percentile "$2" 2 50)" "$(percentile "$2" 2 95)"
 }
 report nervaterm "$work/ours.ms"
+report "nervaterm --ansi" "$work/ours-ansi.ms"
 report cutecom "$work/cutecom.ms"
-awk -v a="$(percentile "$work/ours.ms" 2 50)" -v b="$(percentile "$work/cutecom.ms" 2 50)" \
-  -v c="$(percentile "$work/ours.ms" 2 95)" -v d="$(percentile "$work/cutecom.ms" 2 95)" \
-  'BEGIN { printf "ratio nervaterm/cutecom, press to paint: median %.3f, p95 %.3f (goal: our median <= 5 ms)\n", a / b, c / d }'
+ratio() { # NAME FILE
+  awk -v n="$1" -v a="$(percentile "$2" 2 50)" -v b="$(percentile "$work/cutecom.ms" 2 50)" \
+    -v c="$(percentile "$2" 2 95)" -v d="$(percentile "$work/cutecom.ms" 2 95)" \
+    'BEGIN { printf "ratio %s/cutecom, press to paint: median %.3f, p95 %.3f (goal: our median <= 5 ms)\n", n, a / b, c / d }'
+}
+ratio nervaterm "$work/ours.ms"
+ratio "nervaterm --ansi" "$work/ours-ansi.ms"
 
 [ "$flood_mib" -eq 0 ] || BUILD=$build bench/rx-flood.sh "$flood_mib"

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   clang libclang-rt-14-dev
-  libvterm-dev python3-pyte
+  libvterm-dev python3-pyte vttest imagemagick
   lrzsz socat srecord binutils
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox xdotool x11-utils
   dpkg-dev file desktop-file-utils appstream lintian

@@ -47,6 +47,8 @@ private slots:
     void hugeCursorPosition();
     void hugeCounts_data();
     void hugeCounts();
+    void colourNumbersWithSubParameters_data();
+    void colourNumbersWithSubParameters();
     void parametersAfterStrayBytes_data();
     void parametersAfterStrayBytes();
     void upsideDownScrollRegion();
@@ -132,6 +134,22 @@ void TestAnsiBadInput::hugeCounts() {
     terminal.write("a\r\nb\x1b[4;4H" + sequence + "x");
     verifyShape(terminal);
     QVERIFY(terminal.takeScrolledOff().size() <= std::size_t(kRows));
+}
+
+void TestAnsiBadInput::colourNumbersWithSubParameters_data() {
+    // After 38 or 48 the colour's numbers are read as numbers only when they are plain ones.
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::newRow("38;5 and colons") << QByteArray("\x1b[38;5::::::241m"); // found by the fuzz target
+    QTest::newRow("48;2 and colons, huge") << QByteArray("\x1b[48;2:999999999:999999999:1m");
+    QTest::newRow("38, then colons only") << QByteArray("\x1b[38;:::;1m");
+}
+
+void TestAnsiBadInput::colourNumbersWithSubParameters() {
+    QFETCH(QByteArray, sequence);
+    ansi::AnsiTerminal terminal(kRows, kColumns);
+    terminal.write(sequence + "x");
+    verifyShape(terminal);
+    QCOMPARE(terminal.line(0).text, QStringLiteral("x"));
 }
 
 void TestAnsiBadInput::parametersAfterStrayBytes_data() {

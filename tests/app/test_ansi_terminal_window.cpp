@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -84,6 +85,8 @@ private slots:
     void keysSent();
     void applicationCursorKeys();
     void cursorReportFollowsTheWindowSize();
+    void fullRowsFitTheTextArea_data();
+    void fullRowsFitTheTextArea();
     void echoShowsTypedTextOnly();
     void clipboardPastedAsTyped_data();
     void clipboardPastedAsTyped();
@@ -202,6 +205,33 @@ void TestAnsiTerminalWindow::cursorReportFollowsTheWindowSize() {
     const QList<QByteArray> was = before.mid(2).chopped(1).split(';');
     QVERIFY(after.at(0).toInt() > was.at(0).toInt());
     QVERIFY(after.at(1).toInt() > was.at(1).toInt());
+}
+
+void TestAnsiTerminalWindow::fullRowsFitTheTextArea_data() {
+    QTest::addColumn<int>("widthChange");
+    for (int change : {0, 3, 7, 50, 101, 333})
+        QTest::newRow(qPrintable(QStringLiteral("%1 pixels wider").arg(change))) << change;
+}
+
+void TestAnsiTerminalWindow::fullRowsFitTheTextArea() {
+    // As many columns as the screen reports are shown whole, without scrolling sideways.
+    QFETCH(int, widthChange);
+    PtyPair pty;
+    Windows w({}, kAnsiOn);
+    TfrmTerm &t = w.term();
+    QVERIFY(w.showAndActivate());
+    QVERIFY(openOn(w, pty));
+    t.resize(t.width() + widthChange, t.height());
+    QVERIFY(pty.write("\x1b[999;999H\x1b[6n"));
+    const QByteArray report = sentToBoard(pty);
+    const QList<QByteArray> size = report.mid(2).chopped(1).split(';');
+    QVERIFY2(size.size() == 2, report.constData());
+    const int columns = size.at(1).toInt();
+    // A full row, and the cursor left after the last column as a frame's edge leaves it.
+    QVERIFY(pty.write("\x1b[H" + QByteArray(columns, '*') + "\x1b[2;1H+\x1b[2;" + QByteArray::number(columns) + "H+"));
+    QTRY_VERIFY(lineWith(t, QString(columns, QLatin1Char('*'))).isValid());
+    QCOMPARE(t.mmoTerm->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(t.mmoTerm->horizontalScrollBar()->value(), 0);
 }
 
 void TestAnsiTerminalWindow::echoShowsTypedTextOnly() {
