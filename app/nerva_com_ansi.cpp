@@ -74,6 +74,7 @@ void TfrmTerm::showOnAnsiTerminal(QByteArrayView bytes) {
 void TfrmTerm::sendAnsiTyped() {
     const QByteArray sent = ansi_->takeOutput();
     VaComm1->WriteText(sent);
+    logSent(sent);
     // Echo shows what was typed; the keys that move the cursor or edit are the board's to act on.
     if (Echo1->isChecked() && !sent.contains('\x1b'))
         showOnAnsiTerminal(sent);
@@ -105,6 +106,7 @@ bool TfrmTerm::pasteAsTyped(const QString &text) {
         if (c.unicode() < 0x100)
             bytes.append(char(c.unicode()));
     VaComm1->WriteText(bytes);
+    logSent(bytes);
     if (Echo1->isChecked())
         showText(bytes);
     return true;
