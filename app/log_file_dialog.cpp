@@ -46,18 +46,6 @@ LogFileDialog::LogFileDialog(QWidget *parent, const sessionlog::LogChoice &initi
     chkSent = new QCheckBox(QStringLiteral("Log what is &sent"), this);
     chkSent->setObjectName(QStringLiteral("chkSent"));
 
-    (initial.append ? optAppend : optOverwrite)->setChecked(true);
-    (initial.format == sessionlog::LogFormat::Text ? optText : optRaw)->setChecked(true);
-    cboTimestamps->setCurrentIndex(int(initial.timestamps));
-    chkSent->setChecked(initial.logSent);
-    // Raw keeps the received bytes alone: stamps and sent lines are for the text format.
-    const auto followFormat = [this] {
-        cboTimestamps->setEnabled(optText->isChecked());
-        chkSent->setEnabled(optText->isChecked());
-    };
-    connect(optText, &QRadioButton::toggled, this, followFormat);
-    followFormat();
-
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("File:"), new QLabel(path_, this));
     form->addRow(QStringLiteral("If it exists:"), pair(this, optAppend, optOverwrite));
@@ -70,6 +58,19 @@ LogFileDialog::LogFileDialog(QWidget *parent, const sessionlog::LogChoice &initi
     auto *column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(buttons);
+
+    // Marked once each pair has its own group: made side by side, all four were one.
+    (initial.append ? optAppend : optOverwrite)->setChecked(true);
+    (initial.format == sessionlog::LogFormat::Text ? optText : optRaw)->setChecked(true);
+    cboTimestamps->setCurrentIndex(int(initial.timestamps));
+    chkSent->setChecked(initial.logSent);
+    // Raw keeps the received bytes alone: stamps and sent lines are for the text format.
+    const auto followFormat = [this] {
+        cboTimestamps->setEnabled(optText->isChecked());
+        chkSent->setEnabled(optText->isChecked());
+    };
+    connect(optText, &QRadioButton::toggled, this, followFormat);
+    followFormat();
 }
 
 sessionlog::LogChoice LogFileDialog::choice() const {

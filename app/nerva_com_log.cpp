@@ -35,9 +35,6 @@ constexpr int kLogFlushMs = 500;
 // The designed display's size limit, which the hex rows keep too.
 constexpr qsizetype kTerminalLimit = 64000;
 constexpr qsizetype kTerminalKept = 16384;
-// Hex rows on the ANSI screen: no wrapping, so an unfinished row is always the last line.
-const QByteArray kAnsiNoWrap = QByteArrayLiteral("\x1b[?7l");
-const QByteArray kAnsiWrap = QByteArrayLiteral("\x1b[?7h");
 
 QString protocolName(TVaXProtocol protocol) {
     switch (protocol) {
@@ -58,6 +55,21 @@ QString transferName(const TVaXModem &engine, bool load) {
     return QStringLiteral("XModem %1 %2 (%3)")
         .arg(send ? QStringLiteral("send of") : QStringLiteral("receive into"), engine.FileName(),
              protocolName(engine.Protocol()));
+}
+
+// The rows' change on the ANSI screen: the unfinished row, which may have wrapped onto more
+// lines, erased from its first column to the screen's end. The cursor moves by sequences, not
+// by CR, which "Add LF" would turn into a line end.
+QByteArray ansiRowsChange(const sessionlog::HexDump::Change &change, int columns) {
+    QByteArray bytes;
+    if (change.removeBack > 0) {
+        const qsizetype linesUp = (change.removeBack - 1) / qMax(1, columns);
+        bytes = QByteArrayLiteral("\x1b[G");
+        if (linesUp > 0)
+            bytes += "\x1b[" + QByteArray::number(linesUp) + 'A';
+        bytes += QByteArrayLiteral("\x1b[J");
+    }
+    return bytes + change.append;
 }
 
 // The rows' change added to what waits for the next paint.
@@ -120,13 +132,13 @@ void TfrmTerm::LogToFile1Click() {
                               FileRequest{QStringLiteral("log"), false});
     if (file.isEmpty())
         return;
-    logFolder_ = QFileInfo(file).absolutePath();
     LogChoice asked = logChoice_;
     asked.path = file;
     LogFileDialog how(this, asked);
     if (how.exec() != QDialog::Accepted)
         return;
     logChoice_ = how.choice();
+    logFolder_ = QFileInfo(file).absolutePath();
     startLog(logChoice_);
 }
 
@@ -214,8 +226,7 @@ void TfrmTerm::showReceived(const QByteArray &piece) {
     if (mnuHex->isChecked()) {
         const sessionlog::HexDump::Change change = hexDump_.add(piece, stamp);
         if (ansi_) {
-            showOnAnsiTerminal(kAnsiNoWrap + (change.removeBack ? QByteArrayLiteral("\r\x1b[K") : QByteArray()) +
-                               change.append);
+            showOnAnsiTerminal(ansiRowsChange(change, ansi_->columns()));
             return;
         }
         addHexChange(hexPending_, change);
@@ -258,7 +269,8 @@ void TfrmTerm::mnuHexClick() {
     // The rows start on a line of their own, and what follows them too.
     if (ansi_) {
         const QByteArray lineStart = ansi_->cursorColumn() > 0 ? QByteArrayLiteral("\r\n") : QByteArray();
-        showOnAnsiTerminal(lineStart + (mnuHex->isChecked() ? QByteArray() : kAnsiWrap));
+        if (!lineStart.isEmpty())
+            showOnAnsiTerminal(lineStart);
         return;
     }
     const QByteArray &shown = terminalText();
@@ -349,7 +361,10 @@ void TfrmTerm::writeLogSettings(nerva::IniFile &ini) {
     ini.writeInteger("Log", "SendForm", int(sendForm_));
     for (qsizetype i = 1; i <= sessionlog::kSendHistoryLength; ++i) {
         const QByteArray key = "Sent" + QByteArray::number(i);
-        ini.writeString("Log", key, i <= sendHistory_.size() ? quoted(sendHistory_.at(i - 1)) : QByteArray());
+        if (i <= sendHistory_.size())
+            ini.writeString("Log", key, quoted(sendHistory_.at(i - 1)));
+        else if (!ini.readString("Log", key, "").isEmpty()) // an entry of a longer list before
+            ini.writeString("Log", key, "");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 SendBytesDialog::SendBytesDialog(QWidget *parent, Sender send) : QDialog(parent), send_(std::move(send)) {
     setObjectName(QStringLiteral("SendBytesDialog"));
@@ -16,15 +17,17 @@ SendBytesDialog::SendBytesDialog(QWidget *parent, Sender send) : QDialog(parent)
     cboBytes->setEditable(true);
     cboBytes->setInsertPolicy(QComboBox::NoInsert); // the list is the sent entries only
     cboBytes->setMinimumWidth(320);
+    // Any length is taken, so that an entry longer than the port's output queue is refused
+    // whole with its reason rather than cut by the line.
+    cboBytes->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     cboBytes->lineEdit()->setPlaceholderText(QStringLiteral("2F 3F 21 0D 0A   or   AT\\r\\n"));
     btnSend = new QPushButton(QStringLiteral("&Send"), this);
     btnSend->setObjectName(QStringLiteral("btnSend"));
-    btnSend->setAutoDefault(false);
+    btnSend->setDefault(true); // Enter in the line sends
     auto *row = new QHBoxLayout(this);
     row->addWidget(cboForm);
     row->addWidget(cboBytes, 1);
     row->addWidget(btnSend);
-    connect(cboBytes->lineEdit(), &QLineEdit::returnPressed, this, &SendBytesDialog::sendEntry);
     connect(btnSend, &QPushButton::clicked, this, &SendBytesDialog::sendEntry);
 }
 

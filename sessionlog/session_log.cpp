@@ -22,9 +22,11 @@ std::unique_ptr<SessionLog> SessionLog::open(const LogChoice &choice, const QDat
         return nullptr;
     }
     std::unique_ptr<SessionLog> log(new SessionLog(choice, now));
-    // Opened for appending in both cases and emptied only once locked: a file another log
-    // holds is refused untouched.
-    if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // A file is opened for appending in both cases and emptied only once locked: a file
+    // another log holds is refused untouched. A device (/dev/null) has no end to go to.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
+                                     (info.exists() && !info.isFile() ? QIODevice::NotOpen : QIODevice::Append);
+    if (!log->file_.open(mode)) {
         error = QStringLiteral("Cannot log to %1: %2").arg(choice.path, log->file_.errorString());
         return nullptr;
     }
