@@ -307,6 +307,7 @@ private:
     sessionlog::LogChoice logChoice_; // the last one made, kept in the settings
     QString logFolder_;               // where the log's file dialog opens
     sessionlog::LineStamper screenStamper_;
+    sessionlog::Timestamps screenStamps_{sessionlog::TimestampStyle::TimeOfDay};
     sessionlog::HexDump hexDump_;
     display::TerminalEdit hexPending_; // hex rows waiting for the next paint
     SendBytesDialog *sendBytes_ = nullptr;

@@ -145,7 +145,7 @@ void TfrmTerm::LogToFile1Click() {
 bool TfrmTerm::startLog(const LogChoice &choice) {
     stopLog();
     QString error;
-    log_ = sessionlog::SessionLog::open(choice, QDateTime::currentDateTime(), error);
+    log_ = sessionlog::SessionLog::open(choice, QDateTime::currentMSecsSinceEpoch(), error);
     LogToFile1->setChecked(bool(log_));
     if (!log_) {
         guard_.report(error);
@@ -161,7 +161,7 @@ bool TfrmTerm::startLog(const LogChoice &choice) {
 void TfrmTerm::stopLog() {
     if (!log_)
         return;
-    log_->note(QStringLiteral("Log closed"), QDateTime::currentDateTime());
+    log_->note(QStringLiteral("Log closed"), QDateTime::currentMSecsSinceEpoch());
     log_->flush();
     checkLog();
     log_.reset();
@@ -183,21 +183,21 @@ void TfrmTerm::checkLog() {
 void TfrmTerm::logReceived(const QByteArray &piece) {
     if (!log_)
         return;
-    log_->received(piece, QDateTime::currentDateTime());
+    log_->received(piece, QDateTime::currentMSecsSinceEpoch());
     checkLog();
 }
 
 void TfrmTerm::logSent(QByteArrayView bytes) {
     if (!log_)
         return;
-    log_->sent(bytes, QDateTime::currentDateTime());
+    log_->sent(bytes, QDateTime::currentMSecsSinceEpoch());
     checkLog();
 }
 
 void TfrmTerm::logNote(const QString &text) {
     if (!log_)
         return;
-    log_->note(text, QDateTime::currentDateTime());
+    log_->note(text, QDateTime::currentMSecsSinceEpoch());
     checkLog();
 }
 
@@ -220,7 +220,7 @@ void TfrmTerm::logPortError(const QString &text) {
 void TfrmTerm::showReceived(const QByteArray &piece) {
     const auto stamp = [this] {
         return mnuTimestamps->isChecked()
-                   ? sessionlog::timestampText(TimestampStyle::TimeOfDay, QDateTime::currentDateTime(), {})
+                   ? screenStamps_.text(QDateTime::currentMSecsSinceEpoch())
                    : QByteArray();
     };
     if (mnuHex->isChecked()) {

@@ -15,7 +15,7 @@ if command -v Xvfb >/dev/null; then
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null' EXIT
   sleep 1
-  DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/bin/session_log_bench" "$mib" "${2:-3}"
+  DISPLAY=$display QT_QPA_PLATFORM=xcb "$build/bin/session_log_bench" "$mib" "${2:-9}"
 else
-  QT_QPA_PLATFORM=offscreen "$build/bin/session_log_bench" "$mib" "${2:-3}"
+  QT_QPA_PLATFORM=offscreen "$build/bin/session_log_bench" "$mib" "${2:-9}"
 fi

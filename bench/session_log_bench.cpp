@@ -4,8 +4,9 @@
 //   session_log_bench MIB [ROUNDS]
 // After a flood that warms the window up, each round floods once per mode through a pseudo-terminal and times it from the first byte
 // written until the last line is painted and the log is closed with everything in its file
-// (a file in a temporary folder). Prints each mode's median wall and CPU seconds (the writer
-// thread's own time left out) and its ratio to the log off.
+// (a file in a temporary folder). Prints each mode's best and median wall and CPU seconds (the
+// writer thread's own time left out) with their ratios to the log off, and the CPU the log
+// alone takes for the same flood.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,12 +62,32 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+double best(const std::vector<double> &values) { return *std::min_element(values.begin(), values.end()); }
+
+// The log's own work on the flood, without the window: CPU seconds of this thread to take it
+// in 4 KiB pieces, as a port delivers it, and close the file.
+double logAlone(const QByteArray &flood, const Mode &mode, const QString &path) {
+    sessionlog::LogChoice choice;
+    choice.path = path;
+    choice.append = false;
+    choice.format = mode.format;
+    choice.timestamps = mode.stamps;
+    QString error;
+    const double before = cpuSeconds(RUSAGE_THREAD);
+    auto log = sessionlog::SessionLog::open(choice, QDateTime::currentMSecsSinceEpoch(), error);
+    for (qsizetype at = 0; log && at < flood.size(); at += 4096)
+        log->received(QByteArrayView(flood).sliced(at, qMin<qsizetype>(4096, flood.size() - at)),
+                      QDateTime::currentMSecsSinceEpoch());
+    log.reset();
+    return cpuSeconds(RUSAGE_THREAD) - before;
+}
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int mib = argc > 1 ? std::atoi(argv[1]) : 16;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
     QtUserDialogs dialogs;
     const QTemporaryDir dir;
     ProgramWindows windows(dialogs, dir.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice);
@@ -129,13 +150,18 @@ int main(int argc, char **argv) {
     }
     term.VaComm1->Close();
 
-    const double wallOff = median(wall[0]);
-    const double cpuOff = median(cpu[0]);
-    std::printf("session log, %d MiB flood, median of %d rounds:\n", mib, rounds);
-    for (std::size_t m = 0; m < std::size(modes); ++m) {
-        const double w = median(wall[m]);
-        const double c = median(cpu[m]);
-        std::printf("  %-14s %6.2f s (x%.3f)  %6.2f CPU s (x%.3f)\n", modes[m].name, w, w / wallOff, c, c / cpuOff);
-    }
+    // The port's thread and the kernel's terminal driver make most of a flood's cost and most
+    // of its spread on a loaded machine: the best of the rounds shows each mode's own cost, the
+    // median what a round is likely to take.
+    std::printf("session log, %d MiB flood, %d rounds: best and median, and their ratio to the log off\n", mib, rounds);
+    for (std::size_t m = 0; m < std::size(modes); ++m)
+        std::printf("  %-14s wall %5.2f s (x%.3f) %5.2f s (x%.3f)   CPU %5.2f s (x%.3f) %5.2f s (x%.3f)\n",
+                    modes[m].name, best(wall[m]), best(wall[m]) / best(wall[0]), median(wall[m]),
+                    median(wall[m]) / median(wall[0]), best(cpu[m]), best(cpu[m]) / best(cpu[0]), median(cpu[m]),
+                    median(cpu[m]) / median(cpu[0]));
+    const QByteArray flood = floodText(qsizetype(mib) * 1024 * 1024);
+    for (std::size_t m = 1; m < std::size(modes); ++m)
+        std::printf("  the log alone, %-14s %.3f CPU s\n", modes[m].name,
+                    logAlone(flood, modes[m], dir.filePath(QStringLiteral("alone.log"))));
     return 0;
 }

@@ -10,18 +10,18 @@ namespace {
 constexpr qsizetype kWriteSize = 256 * 1024;
 } // namespace
 
-SessionLog::SessionLog(const LogChoice &choice, const QDateTime &now)
-    : choice_(choice), start_(now), file_(choice.path) {
+SessionLog::SessionLog(const LogChoice &choice, qint64 nowMs)
+    : choice_(choice), stamps_(choice.timestamps, nowMs), file_(choice.path) {
     pending_.reserve(kWriteSize * 2);
 }
 
-std::unique_ptr<SessionLog> SessionLog::open(const LogChoice &choice, const QDateTime &now, QString &error) {
+std::unique_ptr<SessionLog> SessionLog::open(const LogChoice &choice, qint64 nowMs, QString &error) {
     const QFileInfo info(choice.path);
     if (info.isDir()) {
         error = QStringLiteral("Cannot log to %1: it is a folder").arg(choice.path);
         return nullptr;
     }
-    std::unique_ptr<SessionLog> log(new SessionLog(choice, now));
+    std::unique_ptr<SessionLog> log(new SessionLog(choice, nowMs));
     // A file is opened for appending in both cases and emptied only once locked: a file
     // another log holds is refused untouched. A device (/dev/null) has no end to go to.
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
@@ -43,29 +43,27 @@ std::unique_ptr<SessionLog> SessionLog::open(const LogChoice &choice, const QDat
 
 SessionLog::~SessionLog() { flush(); }
 
-QByteArray SessionLog::stampAt(const QDateTime &at) const { return timestampText(choice_.timestamps, at, start_); }
-
-void SessionLog::received(QByteArrayView bytes, const QDateTime &at) {
+void SessionLog::received(QByteArrayView bytes, qint64 atMs) {
     if (failed_)
         return;
     if (choice_.format == LogFormat::Raw)
         pending_.append(bytes);
     else
-        text_.add(Direction::Received, bytes, [&] { return stampAt(at); }, pending_);
+        text_.add(Direction::Received, bytes, [&] { return stamps_.text(atMs); }, pending_);
     flushWhenFull();
 }
 
-void SessionLog::sent(QByteArrayView bytes, const QDateTime &at) {
+void SessionLog::sent(QByteArrayView bytes, qint64 atMs) {
     if (failed_ || choice_.format == LogFormat::Raw || !choice_.logSent)
         return;
-    text_.add(Direction::Sent, bytes, [&] { return stampAt(at); }, pending_);
+    text_.add(Direction::Sent, bytes, [&] { return stamps_.text(atMs); }, pending_);
     flushWhenFull();
 }
 
-void SessionLog::note(const QString &text, const QDateTime &at) {
+void SessionLog::note(const QString &text, qint64 atMs) {
     if (failed_ || choice_.format == LogFormat::Raw)
         return;
-    text_.addLine(stampAt(at), QByteArray("--- ") + text.toUtf8(), pending_);
+    text_.addLine(stamps_.text(atMs), QByteArray("--- ") + text.toUtf8(), pending_);
     flushWhenFull();
 }
 

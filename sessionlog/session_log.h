@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <memory>
@@ -34,7 +33,8 @@ struct LogChoice {
 class SessionLog {
 public:
     // The log, or nothing and the reason in `error` (naming the file).
-    static std::unique_ptr<SessionLog> open(const LogChoice &choice, const QDateTime &now, QString &error);
+    // Times are milliseconds since the epoch; `nowMs` is the log's start.
+    static std::unique_ptr<SessionLog> open(const LogChoice &choice, qint64 nowMs, QString &error);
     // Writes what is collected, then closes the file.
     ~SessionLog();
     SessionLog(const SessionLog &) = delete;
@@ -42,12 +42,12 @@ public:
 
     const LogChoice &choice() const { return choice_; }
 
-    // Bytes from the board, `at` the time they arrived.
-    void received(QByteArrayView bytes, const QDateTime &at);
+    // Bytes from the board, `atMs` the time they arrived.
+    void received(QByteArrayView bytes, qint64 atMs);
     // Bytes sent to the board (kept in the text format when the choice asks for it).
-    void sent(QByteArrayView bytes, const QDateTime &at);
+    void sent(QByteArrayView bytes, qint64 atMs);
     // A line of the program's own (text format only): the port opened, a transfer ended.
-    void note(const QString &text, const QDateTime &at);
+    void note(const QString &text, qint64 atMs);
 
     // Writes what is collected to the file and hands it to the system.
     void flush();
@@ -55,12 +55,11 @@ public:
     const QString &error() const { return error_; }
 
 private:
-    SessionLog(const LogChoice &choice, const QDateTime &now);
-    QByteArray stampAt(const QDateTime &at) const;
+    SessionLog(const LogChoice &choice, qint64 nowMs);
     void flushWhenFull();
 
     LogChoice choice_;
-    QDateTime start_;
+    Timestamps stamps_;
     QFile file_;
     QByteArray pending_;
     TextLogWriter text_;

@@ -1,8 +1,10 @@
 #pragma once
 // The stamps put before lines: local time with milliseconds, in one of the log's styles.
+// Times are milliseconds since the epoch, which the clock gives cheaply; the local date and
+// time is worked out once a second only, since a flood stamps thousands of lines a second.
 
 #include <QByteArray>
-#include <QDateTime>
+#include <limits>
 
 namespace sessionlog {
 
@@ -13,7 +15,19 @@ enum class TimestampStyle {
     SinceStart,  // "[12.345] ": seconds since the log started
 };
 
-// `at` and `start` are local times; `start` is read for SinceStart only.
-QByteArray timestampText(TimestampStyle style, const QDateTime &at, const QDateTime &start);
+class Timestamps {
+public:
+    // `startMs` is read for SinceStart only.
+    explicit Timestamps(TimestampStyle style, qint64 startMs = 0) : style_(style), startMs_(startMs) {}
+
+    TimestampStyle style() const { return style_; }
+    QByteArray text(qint64 atMs);
+
+private:
+    TimestampStyle style_;
+    qint64 startMs_;
+    qint64 second_ = std::numeric_limits<qint64>::min(); // of the stamp before
+    QByteArray secondText_;                               // its text up to the milliseconds
+};
 
 } // namespace sessionlog

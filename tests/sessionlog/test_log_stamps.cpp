@@ -1,6 +1,7 @@
 // The stamps of the log and the screen: their styles, a stamp before each line of a stream
 // that comes in pieces, and the text log keeping received and sent lines apart.
 
+#include <QDateTime>
 #include <QTest>
 
 #include "line_stamper.h"
@@ -32,19 +33,25 @@ private slots:
 
 void TestLogStamps::styles_data() {
     QTest::addColumn<int>("style");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("none") << int(TimestampStyle::None) << QByteArray();
-    QTest::newRow("time of day") << int(TimestampStyle::TimeOfDay) << QByteArray("[14:03:07.123] ");
-    QTest::newRow("date and time") << int(TimestampStyle::DateAndTime) << QByteArray("[2026-12-21 14:03:07.123] ");
-    QTest::newRow("since start") << int(TimestampStyle::SinceStart) << QByteArray("[3787.120] ");
+    QTest::addColumn<QByteArrayList>("expected"); // at 14:03:07.123, 877 ms later, then 10 ms after the first
+    QTest::newRow("none") << int(TimestampStyle::None) << QByteArrayList{"", "", ""};
+    QTest::newRow("time of day") << int(TimestampStyle::TimeOfDay)
+                                 << QByteArrayList{"[14:03:07.123] ", "[14:03:08.000] ", "[14:03:07.133] "};
+    QTest::newRow("date and time") << int(TimestampStyle::DateAndTime)
+                                   << QByteArrayList{"[2026-12-21 14:03:07.123] ", "[2026-12-21 14:03:08.000] ",
+                                                     "[2026-12-21 14:03:07.133] "};
+    QTest::newRow("since start") << int(TimestampStyle::SinceStart)
+                                 << QByteArrayList{"[3787.120] ", "[3787.997] ", "[3787.130] "};
 }
 
 void TestLogStamps::styles() {
     QFETCH(int, style);
-    QFETCH(QByteArray, expected);
-    const QDateTime at(QDate(2026, 12, 21), QTime(14, 3, 7, 123));
-    const QDateTime start(QDate(2026, 12, 21), QTime(13, 0, 0, 3));
-    QCOMPARE(timestampText(TimestampStyle(style), at, start), expected);
+    QFETCH(QByteArrayList, expected);
+    const qint64 at = QDateTime(QDate(2026, 12, 21), QTime(14, 3, 7, 123)).toMSecsSinceEpoch();
+    const qint64 start = QDateTime(QDate(2026, 12, 21), QTime(13, 0, 0, 3)).toMSecsSinceEpoch();
+    Timestamps stamps(TimestampStyle(style), start);
+    // The local time of a second is worked out once: later stamps still follow the clock.
+    QCOMPARE((QByteArrayList{stamps.text(at), stamps.text(at + 877), stamps.text(at + 10)}), expected);
 }
 
 void TestLogStamps::linesOfPieces_data() {

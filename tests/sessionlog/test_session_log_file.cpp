@@ -3,6 +3,7 @@
 // file never written by two logs, and a write that fails (a full disk, a file size limit)
 // ending the log once with what was written kept.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -37,7 +38,7 @@ LogChoice choiceFor(const QString &path, LogFormat format = LogFormat::Text, boo
 
 std::unique_ptr<SessionLog> opened(const LogChoice &choice) {
     QString error;
-    auto log = SessionLog::open(choice, QDateTime::currentDateTime(), error);
+    auto log = SessionLog::open(choice, QDateTime::currentMSecsSinceEpoch(), error);
     if (!log)
         qWarning("%s", qPrintable(error));
     return log;
@@ -100,9 +101,9 @@ void TestSessionLogFile::rawKeepsEveryByte() {
         QVERIFY(log);
         for (qsizetype at = 0; at < stream.size(); at += 777) {
             log->received(QByteArrayView(stream).sliced(at, qMin<qsizetype>(777, stream.size() - at)),
-                          QDateTime::currentDateTime());
-            log->sent("typed", QDateTime::currentDateTime());
-            log->note(QStringLiteral("Port closed"), QDateTime::currentDateTime());
+                          QDateTime::currentMSecsSinceEpoch());
+            log->sent("typed", QDateTime::currentMSecsSinceEpoch());
+            log->note(QStringLiteral("Port closed"), QDateTime::currentMSecsSinceEpoch());
         }
         QVERIFY(!log->failed());
     }
@@ -124,7 +125,7 @@ void TestSessionLogFile::appendOrOverwrite() {
     {
         auto log = opened(choiceFor(path, LogFormat::Raw, append));
         QVERIFY(log);
-        log->received("new", QDateTime::currentDateTime());
+        log->received("new", QDateTime::currentMSecsSinceEpoch());
     }
     QCOMPARE(contents(path), append ? earlier + "new" : QByteArray("new"));
 }
@@ -135,15 +136,15 @@ void TestSessionLogFile::textLinesStampedAndMarked() {
     LogChoice choice = choiceFor(path);
     choice.timestamps = TimestampStyle::DateAndTime;
     choice.logSent = true;
-    const QDateTime at(QDate(2026, 12, 21), QTime(14, 3, 7, 123));
+    const qint64 at = QDateTime(QDate(2026, 12, 21), QTime(14, 3, 7, 123)).toMSecsSinceEpoch();
     {
         QString error;
         auto log = SessionLog::open(choice, at, error);
         QVERIFY(log);
         log->note(QStringLiteral("Port /dev/ttyUSB0 opened"), at);
         log->received("boot\r\nok> ", at);
-        log->sent("help\r", at.addMSecs(5));
-        log->received("\r\nusage\r\n", at.addMSecs(9));
+        log->sent("help\r", at + 5);
+        log->received("\r\nusage\r\n", at + 9);
     }
     QCOMPARE(contents(path), QByteArray("[2026-12-21 14:03:07.123] --- Port /dev/ttyUSB0 opened\n"
                                         "[2026-12-21 14:03:07.123] boot\r\n"
@@ -158,7 +159,7 @@ void TestSessionLogFile::collectedBytesReachTheFileAtAFlush() {
     const QString path = dir.filePath("flush.log");
     auto log = opened(choiceFor(path, LogFormat::Raw));
     QVERIFY(log);
-    log->received("line one\n", QDateTime::currentDateTime());
+    log->received("line one\n", QDateTime::currentMSecsSinceEpoch());
     QCOMPARE(QFileInfo(path).size(), 0); // collected, not written a byte at a time
     log->flush();
     QCOMPARE(contents(path), QByteArray("line one\n")); // in the file while the log stays open
@@ -185,7 +186,7 @@ void TestSessionLogFile::refusedFiles() {
     const PermissionChecksOn checks;
     const QString path = dir.filePath(name);
     QString error;
-    const auto log = SessionLog::open(choiceFor(path, LogFormat::Text, false), QDateTime::currentDateTime(), error);
+    const auto log = SessionLog::open(choiceFor(path, LogFormat::Text, false), QDateTime::currentMSecsSinceEpoch(), error);
     QVERIFY(!log);
     QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
     QVERIFY(!QFileInfo::exists(dir.filePath("locked/x.log")));
@@ -197,11 +198,11 @@ void TestSessionLogFile::oneFileOneLog() {
     const QString path = dir.filePath("shared.log");
     auto first = opened(choiceFor(path, LogFormat::Raw));
     QVERIFY(first);
-    first->received("first", QDateTime::currentDateTime());
+    first->received("first", QDateTime::currentMSecsSinceEpoch());
     first->flush();
     QString error;
     // An overwrite asked for by a second log must not empty the first one's file.
-    QVERIFY(!SessionLog::open(choiceFor(path, LogFormat::Raw, false), QDateTime::currentDateTime(), error));
+    QVERIFY(!SessionLog::open(choiceFor(path, LogFormat::Raw, false), QDateTime::currentMSecsSinceEpoch(), error));
     QVERIFY2(error.contains(path) && error.contains("another log"), qPrintable(error));
     QCOMPARE(contents(path), QByteArray("first"));
     first.reset();
@@ -211,13 +212,13 @@ void TestSessionLogFile::oneFileOneLog() {
 void TestSessionLogFile::fullDiskEndsTheLogOnce() {
     auto log = opened(choiceFor(QStringLiteral("/dev/full"), LogFormat::Raw, false));
     QVERIFY(log);
-    log->received("x", QDateTime::currentDateTime());
+    log->received("x", QDateTime::currentMSecsSinceEpoch());
     QVERIFY(!log->failed()); // collected: the failure shows at the write
     log->flush();
     QVERIFY(log->failed());
     QVERIFY2(log->error().contains("/dev/full") && log->error().contains("No space left"), qPrintable(log->error()));
     const QString error = log->error();
-    log->received(everyByteValue(4096), QDateTime::currentDateTime()); // nothing more is tried
+    log->received(everyByteValue(4096), QDateTime::currentMSecsSinceEpoch()); // nothing more is tried
     log->flush();
     QCOMPARE(log->error(), error);
 }
@@ -232,7 +233,7 @@ void TestSessionLogFile::failingWriteKeepsWhatWasWritten() {
         QVERIFY(log);
         const FileSizeLimit limit(kLimit);
         for (qsizetype at = 0; at < stream.size() && !log->failed(); at += 4096)
-            log->received(QByteArrayView(stream).sliced(at, 4096), QDateTime::currentDateTime());
+            log->received(QByteArrayView(stream).sliced(at, 4096), QDateTime::currentMSecsSinceEpoch());
         log->flush();
         QVERIFY(log->failed());
         QVERIFY2(log->error().contains(path), qPrintable(log->error()));
