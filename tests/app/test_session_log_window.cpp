@@ -304,6 +304,8 @@ void TestSessionLogWindow::marksOfThePort() {
     QVERIFY(t.VaComm1->Active());
     QVERIFY(board->write("before\r\n"));
     QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().endsWith("before\r\n"), kLongWait);
+    // In the file while the log is open: a killed program loses only what came last.
+    QTRY_VERIFY_WITH_TIMEOUT(contents(path).endsWith("before\r\n"), kLongWait);
     byId.unplug(kBoard);
     board.reset();
     QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.errors.size(), 1, kLongWait);
