@@ -89,7 +89,7 @@ void SessionLog::flush() {
         at += written;
         left -= written;
     }
-    pending_.clear();
+    pending_.resize(0); // its memory kept for what comes next
 }
 
 } // namespace sessionlog
