@@ -98,6 +98,7 @@ void TfrmTerm::connectHandlers() {
 
     guard_.connect(VaComm1, &TVaComm::OnRxChar, [this] { VaComm1RxChar(); });
     connectPortWatch();
+    connectLogHandlers();
     mmoTerm->onKeyPress = [this](char &key) { guard_.run([&] { mmoTermKeyPress(key); }); };
     guard_.connect(Clearscreen1, &QAction::triggered, [this] { Clearscreen1Click(); });
     guard_.connect(Font1, &QAction::triggered, [this] { Font1Click(); });
@@ -132,6 +133,7 @@ void TfrmTerm::FormActivate() {
         // activation would bring the report back after every OK, with no way out.
         firstActivation_ = false;
         getSettings();
+        applyLogStartLine();
         applyStartLine();
     }
     // A box being typed into keeps the focus and its caret, also when the window comes back
@@ -158,7 +160,8 @@ void TfrmTerm::closeEvent(QCloseEvent *event) {
     }
     closing_ = true;
     guard_.run([this] {
-        VaComm1->Close();
+        closePort();
+        stopLog();
         WriteSettings();
     });
     QMainWindow::closeEvent(event);

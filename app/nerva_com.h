@@ -13,6 +13,7 @@
 //   nerva_com_start_line.cpp  the port and rate the command line chose
 //   nerva_com_display.cpp  received text, the display commands and the keyboard
 //   nerva_com_ansi.cpp     the ANSI terminal mode (ansi_screen.cpp paints its screen)
+//   nerva_com_log.cpp      the session log, the screen's stamps and hex view, Send Bytes
 //   text_upload.cpp, binary_upload.cpp   the two uploads (their pacing is upload/'s, through
 //                                        term_upload_host.cpp)
 
@@ -27,6 +28,10 @@
 #include "port_list.h"
 #include "csi_spotter.h"
 #include "display_options.h"
+#include "hex_dump.h"
+#include "line_stamper.h"
+#include "send_bytes_dialog.h"
+#include "session_log.h"
 #include "nerva_windows.h"
 #include "terminal_display.h"
 #include "window/handler_guard.h"
@@ -46,6 +51,10 @@ class AnsiScreen;
 class TerminalDocument;
 class TerminalView;
 class UserDialogs;
+
+namespace nerva {
+class IniFile;
+} // namespace nerva
 
 namespace ansi {
 class AnsiTerminal;
@@ -92,6 +101,8 @@ public:
     QAction *Reset1, *DTRlow1, *HWFlow1, *Reconnect1;
     QAction *mnuAnsi; // Settings > "ANSI Terminal"
     QAction *About1;
+    QAction *LogToFile1, *SendBytes1;  // File > "Log to File...", "Send Bytes..."
+    QAction *mnuTimestamps, *mnuHex;   // Settings > "Show Timestamps", "Show as Hex"
 
     QTimer *Timer1;
 
@@ -138,6 +149,14 @@ public:
     QByteArray terminalText();
     // A line of the program's own at the end of the terminal.
     void showNotice(const QString &text);
+
+    // The session log: started (any log open before is closed first), false with the
+    // report given when the file cannot be opened; stopped with everything in the file.
+    bool startLog(const sessionlog::LogChoice &choice);
+    void stopLog();
+    const sessionlog::SessionLog *sessionLog() const { return log_.get(); }
+    // File > "Send Bytes...", made at its first showing.
+    SendBytesDialog *sendBytesDialog() const { return sendBytes_; }
 
     QColor terminalBackground() const;
     void setTerminalBackground(const QColor &colour);
@@ -186,6 +205,10 @@ public slots:
     void mnuAnsiClick();
     void Font1Click();
     void Background1Click();
+    void LogToFile1Click();
+    void SendBytes1Click();
+    void mnuTimestampsClick();
+    void mnuHexClick();
 
 protected:
     bool event(QEvent *event) override;
@@ -241,6 +264,25 @@ private:
     // Says once a connection that the ANSI mode would show what the designed display cannot.
     void spotAnsiSequences(const QByteArray &piece);
 
+    // The session log and the screen's stamps and hex view (nerva_com_log.cpp).
+    void connectLogHandlers();
+    void connectTransferNotes();
+    void applyLogStartLine();
+    void closePort(); // the port closed, and the log told so
+    void checkLog();  // a log whose write failed is stopped and reported, once
+    void logReceived(const QByteArray &piece);
+    void logSent(QByteArrayView bytes);
+    void logNote(const QString &text);
+    void logPortOpen(const QString &how);
+    void logPortError(const QString &text);
+    // Received text onto the screen: as hex rows, stamped, or as it came.
+    void showReceived(const QByteArray &piece);
+    void applyHexRows();
+    void hexViewCleared();
+    bool sendTypedBytes(const QString &entry, SendBytesDialog::Form form);
+    void readLogSettings(const nerva::IniFile &ini);
+    void writeLogSettings(nerva::IniFile &ini);
+
     NervaWindows &windows_;
     UserDialogs &dialogs_;
     HandlerGuard guard_;
@@ -262,4 +304,15 @@ private:
     QByteArray ansiWaiting_; // received while a paint is held, for the terminal with the paint
     display::CsiSpotter csiSpotter_;
     bool ansiHintShown_ = false; // since the port was last opened
+    std::unique_ptr<sessionlog::SessionLog> log_;
+    QTimer *logFlush_ = nullptr;
+    sessionlog::LogChoice logChoice_; // the last one made, kept in the settings
+    QString logFolder_;               // where the log's file dialog opens
+    sessionlog::LineStamper screenStamper_;
+    sessionlog::Timestamps screenStamps_{sessionlog::TimestampStyle::TimeOfDay};
+    sessionlog::HexDump hexDump_;
+    display::TerminalEdit hexPending_; // hex rows waiting for the next paint
+    SendBytesDialog *sendBytes_ = nullptr;
+    SendBytesDialog::Form sendForm_ = SendBytesDialog::Form::HexPairs;
+    QStringList sendHistory_; // newest first
 };

@@ -86,6 +86,7 @@ void TfrmTerm::feedAnsiTerminal() {
 void TfrmTerm::sendAnsiTyped() {
     const QByteArray sent = ansi_->takeOutput();
     VaComm1->WriteText(sent);
+    logSent(sent);
     // Echo shows what was typed; the keys that move the cursor or edit are the board's to act on.
     if (Echo1->isChecked() && !sent.contains('\x1b'))
         showOnAnsiTerminal(sent);
@@ -117,6 +118,7 @@ bool TfrmTerm::pasteAsTyped(const QString &text) {
         if (c.unicode() < 0x100)
             bytes.append(char(c.unicode()));
     VaComm1->WriteText(bytes);
+    logSent(bytes);
     if (Echo1->isChecked())
         showText(bytes);
     return true;

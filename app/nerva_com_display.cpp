@@ -54,8 +54,10 @@ void TfrmTerm::paintDisplay() {
     if (ansiScreen_) {
         feedAnsiTerminal();
         ansiScreen_->paint();
-    } else
+    } else {
         document_->apply(display_.takeEdit());
+        applyHexRows();
+    }
     lastPaint_.start();
 }
 
@@ -98,12 +100,13 @@ QByteArray TfrmTerm::terminalText() {
 
 void TfrmTerm::VaComm1RxChar() {
     const QByteArray piece = VaComm1->ReadText();
+    logReceived(piece);
     RxHistory += piece;
     const bool holdLine = HWFlow1->isChecked();
     if (holdLine)
         VaComm1->SetRTS(false);
     if (!TextUploadActive) {
-        showRxText(piece);
+        showReceived(piece);
         spotAnsiSequences(piece);
     }
     if (RxHistory.size() > kRxHistoryLimit)
@@ -116,6 +119,7 @@ void TfrmTerm::writeToCom(const QByteArray &text) {
     // One block puts the same bytes on the line in the same order as one write a byte would,
     // and wakes the port's writer once instead of once a byte.
     VaComm1->WriteText(text);
+    logSent(text);
 }
 
 void TfrmTerm::mmoTermKeyPress(char &key) {
@@ -124,6 +128,7 @@ void TfrmTerm::mmoTermKeyPress(char &key) {
     const char typed = key;
     key = 0; // sent, or refused by the port (a full output queue): never inserted here
     VaComm1->WriteChar(typed);
+    logSent(QByteArrayView(&typed, 1));
     if (Echo1->isChecked())
         showText(QByteArray(1, typed));
 }
@@ -136,6 +141,7 @@ void TfrmTerm::Clearscreen1Click() {
     }
     syncDisplayLength();
     display_.clear();
+    hexViewCleared();
     paintDisplay();
 }
 

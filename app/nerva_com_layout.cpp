@@ -194,6 +194,8 @@ void TfrmTerm::buildMenu() {
     Clearscreen1 = menuItem(File1, "Clearscreen1", QStringLiteral("C&lear screen"));
     Sendx = menuItem(File1, "Sendx", QStringLiteral("&Xmodem"));
     SendBinary1 = menuItem(File1, "SendBinary1", QStringLiteral("Send &Binary"));
+    LogToFile1 = menuItem(File1, "LogToFile1", QStringLiteral("Lo&g to File..."), true);
+    SendBytes1 = menuItem(File1, "SendBytes1", QStringLiteral("Send B&ytes..."));
 
     Settings1 = menuBar()->addMenu(QStringLiteral("&Settings"));
     exttransfer1 = menuItem(Settings1, "exttransfer1", QStringLiteral("&Text transfer"));
@@ -204,6 +206,8 @@ void TfrmTerm::buildMenu() {
     mnuCtrl = menuItem(Settings1, "mnuCtrl", QStringLiteral("&Show Control Chrs"), true);
     mnuAnsi = menuItem(Settings1, "mnuAnsi", QStringLiteral("ANSI Terminal"), true);
     BinaryConvertParams1 = menuItem(Settings1, "BinaryConvertParams1", QStringLiteral("Nerva700 Send"));
+    mnuTimestamps = menuItem(Settings1, "mnuTimestamps", QStringLiteral("Show &Timestamps"), true);
+    mnuHex = menuItem(Settings1, "mnuHex", QStringLiteral("Show as &Hex"), true);
 
     Serial1 = menuBar()->addMenu(QStringLiteral("S&erial"));
     Reset1 = menuItem(Serial1, "Reset1", QStringLiteral("&Reset"));

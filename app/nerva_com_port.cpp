@@ -80,7 +80,7 @@ void TfrmTerm::followPortList() {
 
 void TfrmTerm::spdConnectClick() {
     if (VaComm1->Active()) {
-        VaComm1->Close();
+        closePort();
         spdConnect->setChecked(false);
         return;
     }
@@ -97,9 +97,17 @@ void TfrmTerm::spdConnectClick() {
 
 void TfrmTerm::openPort() {
     VaComm1->Open();
+    logPortOpen(QStringLiteral("opened"));
     csiSpotter_.reset();
     ansiHintShown_ = false;
     reconnect_->portOpened();
+}
+
+void TfrmTerm::closePort() {
+    const bool wasOpen = VaComm1->Active();
+    VaComm1->Close();
+    if (wasOpen)
+        logNote(QStringLiteral("Port %1 closed").arg(VaComm1->PortName()));
 }
 
 void TfrmTerm::cboPortChange() { switchPort(portNumberOf(cboPort->currentIndex())); }
@@ -127,7 +135,7 @@ void TfrmTerm::cboPortEdited() {
 
 void TfrmTerm::switchPort(const QString &name) {
     if (VaComm1->Active()) {
-        VaComm1->Close();
+        closePort();
         spdConnect->setChecked(false);
         VaComm1->SetPortName(name);
         openPort();
@@ -167,7 +175,7 @@ void TfrmTerm::PortChange() {
     if (!VaComm1->Active())
         return;
     spdConnect->setChecked(false);
-    VaComm1->Close();
+    closePort();
     openPort();
     spdConnect->setChecked(true);
     if (!typedInto_) // the keys that follow belong to the number being typed
@@ -232,6 +240,7 @@ void TfrmTerm::Reconnect1Click() {
 }
 
 void TfrmTerm::VaComm1Error(const QString &text) {
+    logPortError(text); // the log's line comes before any report, which waits for the user
     // A lost port that is waited for is reported by the line alone: the device coming back
     // needs no answer, and a box at every unplug would. Any other error gets the report.
     if (Reconnect1->isChecked() && VaComm1->DeviceLost()) {
@@ -250,6 +259,7 @@ void TfrmTerm::VaComm1Reopened(const QString &name) {
     if (!portTyped_ && cboPort->currentText() != name)
         showPortName(cboPort, name); // it came back under its stable name
     showNotice(QStringLiteral("Port %1 is back and open again").arg(name));
+    logPortOpen(QStringLiteral("is back and open again"));
 }
 
 void TfrmTerm::VaComm1NotReopened(const QString &name, const QString &error) {

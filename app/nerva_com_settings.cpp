@@ -92,6 +92,7 @@ void TfrmTerm::getSettings() {
 
     windows_.frmLoader->txtXModemFileName->setText(
         QString::fromLocal8Bit(ini.readString("Loader", "FileName", "hex file")));
+    readLogSettings(ini);
     reSetAll();
 }
 
@@ -122,6 +123,7 @@ void TfrmTerm::WriteSettings() {
         ini.writeInteger("Form", "leftTERM", bounds.left());
         ini.writeInteger("Form", "topTERM", bounds.top());
         ini.writeString("Loader", "FileName", windows_.frmLoader->txtXModemFileName->text().toLocal8Bit());
+        writeLogSettings(ini);
     } catch (const std::exception &) {
         dialogs_.showMessage(this, QStringLiteral("Cant update settings"));
     }

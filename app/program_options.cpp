@@ -50,6 +50,15 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
     const QCommandLineOption ansi(QStringLiteral("ansi"),
                                   QStringLiteral("Show the board's output as an ANSI terminal does (Settings > "
                                                  "ANSI Terminal)."));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Log the session to this file from the start, as text, appending."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption logRaw(QStringLiteral("log-raw"),
+                                    QStringLiteral("Log every received byte to this file from the start, as it "
+                                                   "came, appending."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption timestamps(QStringLiteral("timestamps"),
+                                        QStringLiteral("Stamp the log's lines with the date and time."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -60,7 +69,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
                        "Settings live in $XDG_CONFIG_HOME/nervaterm/nerva-com-33.ini\n"
                        "(~/.config/nervaterm/), or beside the program in its build folder and in a\n"
                        "copy that has its nerva-com-33.ini beside it."));
-    parser.addOptions({port, baud, settings, ansi, help, version});
+    parser.addOptions({port, baud, settings, ansi, log, logRaw, timestamps, help, version});
 
     if (!parser.parse(arguments))
         return refused(parser.errorText());
@@ -87,6 +96,16 @@ ProgramOptions parseProgramOptions(const QStringList &arguments) {
                                .arg(options.startLine.baudRate, rates));
     }
     options.startLine.ansiTerminal = parser.isSet(ansi);
+    if (parser.isSet(log) && parser.isSet(logRaw))
+        return refused(QStringLiteral("--log and --log-raw name one log each; give one of them."));
+    if (parser.isSet(log) || parser.isSet(logRaw)) {
+        const QString file = parser.value(parser.isSet(log) ? log : logRaw);
+        if (file.isEmpty())
+            return refused(QStringLiteral("--%1 names no file.").arg(parser.isSet(log) ? "log" : "log-raw"));
+        options.startLine.logFile = QFileInfo(file).absoluteFilePath();
+        options.startLine.logRaw = parser.isSet(logRaw);
+    }
+    options.startLine.logTimestamps = parser.isSet(timestamps);
     if (parser.isSet(settings)) {
         const QFileInfo file(parser.value(settings));
         if (file.filePath().isEmpty())

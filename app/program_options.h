@@ -4,6 +4,8 @@
 //   --baud N        use this rate of the baud rate box at start, in place of the stored one
 //   --settings FILE keep the settings in FILE for this run
 //   --ansi          the ANSI terminal mode on at start
+//   --log FILE, --log-raw FILE   log to FILE from the start (text or raw, appending)
+//   --timestamps    the log's lines stamped with the date and time
 //   -h, --help / -v, --version
 // Qt's own options are not taken; its environment variables do their work.
 

@@ -8,4 +8,7 @@ struct StartLine {
     QString port;     // a name of the port box, or a device path: the port is opened at start
     QString baudRate; // a text of the baud rate box
     bool ansiTerminal = false; // the ANSI terminal mode on
+    QString logFile = {};      // absolute: a log started at start, appending
+    bool logRaw = false;       // in the raw format, not the text format
+    bool logTimestamps = false; // the log's lines stamped with the date and time
 };

@@ -14,6 +14,8 @@ private slots:
     void initTestCase();
     void goodCommandLines_data();
     void goodCommandLines();
+    void logCommandLines_data();
+    void logCommandLines();
     void badCommandLines_data();
     void badCommandLines();
     void helpAndVersion_data();
@@ -66,6 +68,30 @@ void TestProgramOptions::goodCommandLines() {
     QCOMPARE(options.settingsFile, settingsFile.isEmpty() ? QString() : dir_.filePath(settingsFile));
 }
 
+void TestProgramOptions::logCommandLines_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("logFile"); // relative to the test's folder
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("timestamps");
+    QTest::newRow("no log") << QStringList{} << "" << false << false;
+    QTest::newRow("text log, relative") << QStringList{"--log", "run.log"} << "run.log" << false << false;
+    QTest::newRow("raw log") << QStringList{"--log-raw=sub/raw.bin"} << "sub/raw.bin" << true << false;
+    QTest::newRow("stamped text log") << QStringList{"--timestamps", "--log", "a.log"} << "a.log" << false << true;
+    QTest::newRow("stamps alone, for a log from the menu") << QStringList{"--timestamps"} << "" << false << true;
+}
+
+void TestProgramOptions::logCommandLines() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, logFile);
+    QFETCH(bool, raw);
+    QFETCH(bool, timestamps);
+    const ProgramOptions options = parse(arguments);
+    QVERIFY2(options.run, qPrintable(options.message));
+    QCOMPARE(options.startLine.logFile, logFile.isEmpty() ? QString() : dir_.filePath(logFile));
+    QCOMPARE(options.startLine.logRaw, raw);
+    QCOMPARE(options.startLine.logTimestamps, timestamps);
+}
+
 void TestProgramOptions::badCommandLines_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
@@ -91,6 +117,10 @@ void TestProgramOptions::badCommandLines_data() {
     QTest::newRow("settings is a folder") << QStringList{"--settings", "sub"} << "--settings 'sub' is a folder.";
     QTest::newRow("settings in a missing folder") << QStringList{"--settings", "gone/mine.ini"}
                                                   << "--settings 'gone/mine.ini': its folder does not exist.";
+    QTest::newRow("log without a file") << QStringList{"--log"} << "Missing value after '--log'.";
+    QTest::newRow("empty log") << QStringList{"--log-raw", ""} << "--log-raw names no file.";
+    QTest::newRow("two logs") << QStringList{"--log", "a.log", "--log-raw", "b.log"}
+                              << "--log and --log-raw name one log each; give one of them.";
 }
 
 void TestProgramOptions::badCommandLines() {
@@ -123,7 +153,8 @@ void TestProgramOptions::helpAndVersion() {
     QCOMPARE(options.exitCode, 0);
     QVERIFY2(options.message.startsWith(starts), qPrintable(options.message));
     if (starts.startsWith("Usage"))
-        for (const char *option : {"--port <device>", "--baud <rate>", "--settings <file>", "-v, --version"})
+        for (const char *option : {"--port <device>", "--baud <rate>", "--settings <file>", "--log <file>",
+                                   "--log-raw <file>", "--timestamps", "-v, --version"})
             QVERIFY2(options.message.contains(QLatin1String(option)), option);
     else
         QCOMPARE(options.message, starts);

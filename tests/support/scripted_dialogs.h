@@ -20,6 +20,7 @@ public:
     QList<QColor> colourAnswers;
     QList<int> filterIndexes;        // the filter position each file dialog was opened with
     QList<FileRequest> fileRequests; // what each file dialog asked for besides its filters
+    QStringList initialPaths;        // where each file dialog opened
 
     void showMessage(QWidget *parent, const QString &text) override;
     void showError(QWidget *parent, const QString &text) override;
