@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -22,6 +23,25 @@ QByteArray colouredLog(qsizetype size) {
     }
     stream.truncate(size);
     return stream;
+}
+
+QByteArray plainLines(qsizetype size) {
+    QByteArray line(76, 'x');
+    for (int i = 0; i < line.size(); ++i)
+        line[i] = char('!' + i % 90);
+    line += "\r\n";
+    QByteArray text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size)
+        text += line;
+    return text + QByteArray(size - text.size(), '.');
+}
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace bench

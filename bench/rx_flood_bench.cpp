@@ -37,31 +37,11 @@
 namespace {
 const QByteArray kMarker("END-OF-FLOOD");
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QByteArray plainText(qsizetype bytes) {
-    QByteArray line(76, 'x');
-    for (int i = 0; i < line.size(); ++i)
-        line[i] = char('!' + i % 90);
-    line += "\r\n";
-    QByteArray text;
-    text.reserve(bytes);
-    while (text.size() + line.size() <= bytes)
-        text += line;
-    text += QByteArray(bytes - text.size(), '.');
-    return text;
-}
-
 // MIB MiB of the stream, its last line the marker.
 QByteArray floodStream(int mib, bool coloured) {
     const QByteArray end = "\r\n" + kMarker;
     const qsizetype size = qsizetype(mib) * 1024 * 1024 - end.size();
-    QByteArray stream = coloured ? bench::colouredLog(size) : plainText(size);
+    QByteArray stream = coloured ? bench::colouredLog(size) : bench::plainLines(size);
     if (coloured)
         stream += "\x1b[0m"; // the cut may have left a line's colour on
     return stream + end;
@@ -151,12 +131,12 @@ int main(int argc, char **argv) {
     QElapsedTimer clock;
     std::atomic<qint64> absorbedNs{0};
     double writerCpu = 0;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
     clock.start();
     std::thread writer([&] {
         pty.write(flood);
         absorbedNs = clock.nsecsElapsed();
-        writerCpu = cpuSeconds(RUSAGE_THREAD);
+        writerCpu = bench::cpuSeconds(RUSAGE_THREAD);
     });
 
     qint64 displayedNs = 0;
@@ -170,7 +150,7 @@ int main(int argc, char **argv) {
     poll.start(5);
     app.exec();
     writer.join();
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - writerCpu;
+    const double cpu = bench::cpuSeconds(RUSAGE_SELF) - cpuBefore - writerCpu;
     term.VaComm1->Close();
 
     const double mb = double(flood.size()) / 1e6;

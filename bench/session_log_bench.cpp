@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "flood_streams.h"
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "pty_pair.h"
@@ -26,26 +27,6 @@
 #include "window/user_dialogs.h"
 
 namespace {
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// 78-character lines of printable text, as rx_flood_bench sends.
-QByteArray floodText(qsizetype bytes) {
-    QByteArray line(76, 'x');
-    for (int i = 0; i < line.size(); ++i)
-        line[i] = char('!' + i % 90);
-    line += "\r\n";
-    QByteArray text;
-    text.reserve(bytes);
-    while (text.size() + line.size() <= bytes)
-        text += line;
-    return text + QByteArray(bytes - text.size(), '.');
-}
-
 struct Mode {
     const char *name;
     bool log;
@@ -74,13 +55,13 @@ double logAlone(const QByteArray &flood, const Mode &mode, const QString &path) 
     choice.format = mode.format;
     choice.timestamps = mode.stamps;
     QString error;
-    const double before = cpuSeconds(RUSAGE_THREAD);
+    const double before = bench::cpuSeconds(RUSAGE_THREAD);
     auto log = sessionlog::SessionLog::open(choice, QDateTime::currentMSecsSinceEpoch(), error);
     for (qsizetype at = 0; log && at < flood.size(); at += 4096)
         log->received(QByteArrayView(flood).sliced(at, qMin<qsizetype>(4096, flood.size() - at)),
                       QDateTime::currentMSecsSinceEpoch());
     log.reset();
-    return cpuSeconds(RUSAGE_THREAD) - before;
+    return bench::cpuSeconds(RUSAGE_THREAD) - before;
 }
 } // namespace
 
@@ -111,10 +92,10 @@ int main(int argc, char **argv) {
         for (std::size_t turn = 0; turn < (round < 0 ? 1 : std::size(modes)); ++turn) {
             const std::size_t m = round < 0 ? 0 : (turn + std::size_t(round)) % std::size(modes);
             const QByteArray marker = "\r\nEND-OF-FLOOD-" + QByteArray::number(++floodNumber);
-            const QByteArray flood = floodText(qsizetype(mib) * 1024 * 1024 - marker.size()) + marker;
+            const QByteArray flood = bench::plainLines(qsizetype(mib) * 1024 * 1024 - marker.size()) + marker;
             term.Clearscreen1->trigger();
             QElapsedTimer clock;
-            const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+            const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
             clock.start();
             if (modes[m].log) {
                 sessionlog::LogChoice choice;
@@ -128,7 +109,7 @@ int main(int argc, char **argv) {
             std::atomic<bool> written = false;
             std::thread writer([&] {
                 pty.write(flood);
-                writerCpu = cpuSeconds(RUSAGE_THREAD);
+                writerCpu = bench::cpuSeconds(RUSAGE_THREAD);
                 written = true;
             });
             // A loop of its own: the application's quit would close the window, and its port.
@@ -145,7 +126,7 @@ int main(int argc, char **argv) {
             if (round < 0)
                 continue;
             wall[m].push_back(double(clock.nsecsElapsed()) / 1e9);
-            cpu[m].push_back(cpuSeconds(RUSAGE_SELF) - cpuBefore - writerCpu);
+            cpu[m].push_back(bench::cpuSeconds(RUSAGE_SELF) - cpuBefore - writerCpu);
         }
     }
     term.VaComm1->Close();
@@ -159,7 +140,7 @@ int main(int argc, char **argv) {
                     modes[m].name, best(wall[m]), best(wall[m]) / best(wall[0]), median(wall[m]),
                     median(wall[m]) / median(wall[0]), best(cpu[m]), best(cpu[m]) / best(cpu[0]), median(cpu[m]),
                     median(cpu[m]) / median(cpu[0]));
-    const QByteArray flood = floodText(qsizetype(mib) * 1024 * 1024);
+    const QByteArray flood = bench::plainLines(qsizetype(mib) * 1024 * 1024);
     for (std::size_t m = 1; m < std::size(modes); ++m)
         std::printf("  the log alone, %-14s %.3f CPU s\n", modes[m].name,
                     logAlone(flood, modes[m], dir.filePath(QStringLiteral("alone.log"))));
