@@ -1,5 +1,9 @@
 #include "socat_peer.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QTest>
 
@@ -28,6 +32,16 @@ bool SocatPeer::waitForSuccess(int timeoutMs) {
     if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs))
         return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+int openRaw(const QString &device) {
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
 }
 
 } // namespace xmtest

@@ -26,4 +26,7 @@ private:
     QProcess process_;
 };
 
+// Opens the far end of a socat link (`device`) in raw mode, for a relay; -1 when it cannot.
+int openRaw(const QString &device);
+
 } // namespace xmtest

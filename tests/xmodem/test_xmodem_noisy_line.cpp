@@ -38,26 +38,6 @@ constexpr int kMaxErrors = 5;
 constexpr int kEndWaitMs = 120000;
 constexpr double kLowestRate = 1e-4;
 
-// `file` holds `data` and then nothing but `pad` bytes, less than a block of them.
-bool holdsExactly(const QByteArray &file, const QByteArray &data, char pad) {
-    if (!file.startsWith(data) || file.size() - data.size() >= 1024)
-        return false;
-    for (qsizetype i = data.size(); i < file.size(); ++i)
-        if (file[i] != pad)
-            return false;
-    return true;
-}
-
-int openRaw(const QString &device) {
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
-    }
-    return fd;
-}
-
 QString lrzszCommand(Peer peer) {
     switch (peer) {
     case Peer::SxChecksum: return QStringLiteral("sx -q in.bin");

@@ -24,15 +24,6 @@ constexpr int kBlocks = 16;
 constexpr int kFrame = 3 + 1024 + 2; // a 1K block on the line
 constexpr int kEndWaitMs = 120000;
 
-int openRaw(const QString &device) {
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
-    }
-    return fd;
-}
 } // namespace
 
 class TestXModemStalledLine : public QObject {

@@ -41,4 +41,13 @@ QByteArray pattern(qsizetype size, int seed) {
     return data;
 }
 
+bool holdsExactly(const QByteArray &file, const QByteArray &data, char pad) {
+    if (!file.startsWith(data) || file.size() - data.size() >= 1024)
+        return false;
+    for (qsizetype i = data.size(); i < file.size(); ++i)
+        if (file[i] != pad)
+            return false;
+    return true;
+}
+
 } // namespace xmtest

@@ -17,6 +17,9 @@ QByteArray checkBytes(const QByteArray &data, Check check);
 // `data` followed by `pad` bytes up to the next multiple of `size` (one whole block for empty data).
 QByteArray padded(const QByteArray &data, int size, char pad = '\0');
 
+// `file` holds `data` and then nothing but `pad` bytes, less than a block of them.
+bool holdsExactly(const QByteArray &file, const QByteArray &data, char pad);
+
 // Deterministic bytes that are not all alike.
 QByteArray pattern(qsizetype size, int seed = 1);
 
