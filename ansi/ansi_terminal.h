@@ -97,6 +97,10 @@ public:
     // Received bytes, UTF-8; a byte that is not valid UTF-8 shows as U+FFFD.
     void write(QByteArrayView bytes);
 
+    // The flood path (ansi_terminal.cpp) is on unless set off; off, every byte goes through
+    // libvterm. It changes nothing but the speed: tests compare the two.
+    void setFloodPath(bool on);
+
     // "Add LF": an LF after every CR not followed by LF; "Add CR": a CR before every LF not
     // preceded by CR. Both off unless set.
     void setLineEndConversions(bool addLF, bool addCR);

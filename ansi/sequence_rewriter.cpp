@@ -264,6 +264,10 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             const qsizetype numbers = palette == 5 ? 1 : palette == 2 ? 3 : 0;
             for (qsizetype n = 0; n < numbers && i + 1 < fields.size(); ++n)
                 keep(fields[++i]);
+        } else if (value == 38 || value == 48) {
+            // A colour with no numbers after it: libvterm 0.1.4 would read them from past the
+            // sequence's parameters, whatever an earlier sequence left there.
+            changed = true;
         } else if (value == 2) {
             keep("11");
             changed = true;

@@ -7,6 +7,8 @@
 //    number instead: SGR 2 becomes SGR 11 (font 1) and SGR 22 (neither bold nor faint)
 //    becomes SGR 22;10; font selections a board sends (SGR 10 to 19) are dropped, since fonts
 //    are not shown. A cell with font 1 is faint.
+//  - SGR 38 or 48 as the last parameter (a colour without its numbers) is dropped: libvterm
+//    0.1.4 reads the numbers from past the parameters, left there by an earlier sequence.
 //  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
 //    which drops the history scrolled off before it.
 //  - APC, PM and SOS strings (ESC _, ESC ^, ESC X up to ST), which libvterm 0.1.4 would
