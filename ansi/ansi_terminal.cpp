@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "flood_lines.h"
@@ -68,6 +69,7 @@ struct AnsiTerminal::State {
     // The flood path (see `feed`).
     bool floodPath = true;
     PrintModeTracker printModes;
+    FloodLines flood;
     struct SimpleLine {
         const char *start;
         const char *next;
@@ -83,7 +85,9 @@ struct AnsiTerminal::State {
     struct PushedRow {
         std::vector<VTermScreenCell> cells; // up to the last that shows something
         qsizetype characters = 0; // of its line, plus one for the line end
+        std::optional<FloodRow> flood; // instead of the cells, for a row of the flood path
     };
+    void pushRow(PushedRow row);
     std::deque<PushedRow> history;
     qsizetype historyCharacters = 0;
     qsizetype historyLimit = 64000;
@@ -147,6 +151,7 @@ AnsiTerminal::State::State(int rowCount, int columnCount)
     // Damage is gathered over a whole piece and told at its end, not cell by cell.
     vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
+    flood.setDefaultColours(state);
 }
 
 void AnsiTerminal::State::input(const char *from, const char *to) {
@@ -178,9 +183,8 @@ void AnsiTerminal::State::feed(QByteArrayView bytes) {
             break;
         simpleLines.clear();
         SimpleLine line{at, nullptr, 0, false};
-        FloodLines reader(state);
         int rowsInAll = 0;
-        while (reader.readLine(line.start, end, columns, line.next, line.rows, line.prints)) {
+        while (flood.readLine(line.start, end, columns, line.next, line.rows, line.prints)) {
             simpleLines.push_back(line);
             rowsInAll += line.rows;
             line.start = line.next;
@@ -236,7 +240,6 @@ bool AnsiTerminal::State::skipFlood() {
         input(floodStart, simpleLines.back().next);
         return true;
     }
-    FloodLines flood(state);
     Pen pen = readPen(state);
     flood.note(floodStart, floodEnd, columns, bottomCells, pen);
     const QByteArray scroll = penSequence(pen) + QByteArray(rows - 1, '\n');
@@ -248,8 +251,11 @@ bool AnsiTerminal::State::skipFlood() {
     if (firstKept > 0)
         dropHistory();
     flood.build(firstKept, columns, bottomCells,
-                [this](const VTermScreenCell *cells, int shown, qsizetype characters) {
-                    pushCells(cells, shown, characters);
+                [this](const VTermScreenCell *cells, int shown, FloodRow *row, qsizetype characters) {
+                    if (row)
+                        pushRow(PushedRow{{}, characters, std::move(*row)});
+                    else
+                        pushCells(cells, shown, characters);
                 });
     pushesToDiscard = rows - 1;
     damageAll();
@@ -273,8 +279,12 @@ void AnsiTerminal::State::pushLine(int cellCount, const VTermScreenCell *cells) 
 }
 
 void AnsiTerminal::State::pushCells(const VTermScreenCell *cells, int shown, qsizetype characters) {
-    PushedRow row{std::move(spareCells), characters};
+    PushedRow row{std::move(spareCells), characters, std::nullopt};
     row.cells.assign(cells, cells + shown);
+    pushRow(std::move(row));
+}
+
+void AnsiTerminal::State::pushRow(PushedRow row) {
     historyCharacters += row.characters;
     history.push_back(std::move(row));
     dropHistoryOverLimit();
@@ -407,8 +417,15 @@ RowRange AnsiTerminal::takeDamage() {
 std::vector<ScreenLine> AnsiTerminal::takeScrolledOff() {
     State &s = *state_;
     std::vector<ScreenLine> lines(s.history.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        buildLine(s.history[i].cells.data(), int(s.history[i].cells.size()), lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto &row = s.history[i];
+        if (row.flood) {
+            s.flood.cells(*row.flood, s.rowCells);
+            buildLine(s.rowCells.data(), int(s.rowCells.size()), lines[i]);
+        } else {
+            buildLine(row.cells.data(), int(row.cells.size()), lines[i]);
+        }
+    }
     s.dropHistory();
     return lines;
 }

@@ -94,7 +94,7 @@ QByteArray penSequence(const Pen &pen) {
     return out;
 }
 
-FloodLines::FloodLines(const VTermState *state) {
+void FloodLines::setDefaultColours(const VTermState *state) {
     vterm_state_get_default_colors(state, &defaultForeground_, &defaultBackground_);
 }
 
@@ -238,7 +238,7 @@ void FloodLines::note(const char *at, const char *to, int columns, const std::ve
            !bottom[std::size_t(bottomShown - 1)].attrs.reverse)
         --bottomShown;
     rows_.clear();
-    Row row{at, pen, pen, 0};
+    Row row{at, at, pen, pen, 0};
     int column = 0;
     bool pendingWrap = false;
     int shown = 0; // printed cells up to the last that shows
@@ -248,6 +248,7 @@ void FloodLines::note(const char *at, const char *to, int columns, const std::ve
         if (printed < columns)
             fillShown = rows_.empty() ? (bottomShown > printed ? bottomShown : 0) : (blankShows(row.fill) ? columns : 0);
         row.characters = std::max(shown, fillShown) + 1;
+        row.end = at;
         rows_.push_back(row);
         column = 0;
         pendingWrap = false;
@@ -258,7 +259,7 @@ void FloodLines::note(const char *at, const char *to, int columns, const std::ve
         if (c == '\r') { // CR LF: the next row scrolls in with the pen as it is
             finish();
             at += 2;
-            row = Row{at, pen, pen, 0};
+            row = Row{at, at, pen, pen, 0};
         } else if (c == kEscape) {
             const char *final = at + 2;
             while (*final != 'm')
@@ -268,7 +269,7 @@ void FloodLines::note(const char *at, const char *to, int columns, const std::ve
         } else {
             if (pendingWrap) {
                 finish();
-                row = Row{at, pen, pen, 0};
+                row = Row{at, at, pen, pen, 0};
             }
             if (c != ' ' || blankShows(pen))
                 shown = column + 1;
@@ -288,18 +289,15 @@ std::size_t FloodLines::firstKept(qsizetype historyLimit) const {
     return first;
 }
 
-void FloodLines::buildRow(const Row &row, bool first, int columns, const std::vector<VTermScreenCell> &bottom) {
-    if (first)
-        cells_.assign(bottom.begin(), bottom.end());
-    else
-        cells_.assign(std::size_t(columns), cellOf(0, row.fill));
-    Pen pen = row.pen;
-    int column = 0;
-    for (const char *at = row.resume;;) {
-        const char c = *at;
-        if (c == '\r' || column == columns)
-            break;
-        if (c == kEscape) {
+void FloodLines::cells(const FloodRow &row, std::vector<VTermScreenCell> &cells) const {
+    cells.assign(std::size_t(row.columns), cellOf(0, row.fill));
+    print(row.bytes.cbegin(), row.bytes.cend(), row.pen, cells);
+}
+
+void FloodLines::print(const char *at, const char *end, Pen pen, std::vector<VTermScreenCell> &cells) const {
+    std::size_t column = 0;
+    while (at < end && column < cells.size()) {
+        if (*at == kEscape) {
             const char *final = at + 2;
             while (*final != 'm')
                 ++final;
@@ -307,10 +305,8 @@ void FloodLines::buildRow(const Row &row, bool first, int columns, const std::ve
             at = final + 1;
             continue;
         }
-        cells_[std::size_t(column++)] = cellOf(uint32_t(c), pen);
-        ++at;
+        cells[column++] = cellOf(uint32_t(*at++), pen);
     }
-    shown_ = int(row.characters - 1);
 }
 
 } // namespace ansi
