@@ -226,7 +226,7 @@ void SequenceRewriter::finishHeld(char final, QByteArray &out) {
         savedLinesErasedAt_ = out.size();
 }
 
-void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const {
+void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) {
     for (const char c : parameters) {
         if (!isDigit(c) && c != ';' && c != ':') { // a private or intermediate form: not SGR
             out += held_;
@@ -242,7 +242,8 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             break;
         start = semicolon + 1;
     }
-    QByteArray kept;
+    QByteArray &kept = kept_;
+    kept.resize(0);
     bool changed = false;
     const auto keep = [&kept](QByteArrayView field) {
         if (!kept.isEmpty())

@@ -49,7 +49,7 @@ public:
 private:
     enum class Mode { Text, Escape, Held, Passing, DroppedString, DroppedStringEscape };
     void finishHeld(char final, QByteArray &out);
-    void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
+    void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out);
     void passDigit(char digit, QByteArray &out);
     // Text: passes plain bytes, checks UTF-8; returns where it stopped (at an ESC or the end).
     const char *passText(const char *at, const char *end, QByteArray &out);
@@ -59,6 +59,7 @@ private:
 
     Mode mode_ = Mode::Text;
     QByteArray held_;            // ESC [ and the bytes after it, while Held
+    QByteArray kept_;            // an SGR sequence's parameters as rewritten, reused
     int significantDigits_ = 0;  // of the parameter being read, while in a CSI sequence
     int parameters_ = 1;         // begun so far in the CSI sequence (sub-parameters count)
     qsizetype savedLinesErasedAt_ = -1;
