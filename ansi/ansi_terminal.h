@@ -11,6 +11,7 @@
 //  - Lines that scroll off the top of the whole screen become history: `takeScrolledOff`
 //    hands them over, oldest first. At most `historyLimit` characters of them wait between
 //    two takes; older ones are dropped, so a flood costs the parser's time, not the window's.
+//    In a flood of simple lines most rows skip libvterm (the flood path, ansi_terminal.cpp).
 //  - `takeDamage` tells which screen rows changed since the last take; `line` reads a row.
 //  - Answers the board asked for (cursor position report, device attributes) and the bytes of
 //    keys wait in one output that `takeOutput` empties; the window writes them to the port.
@@ -97,6 +98,10 @@ public:
 
     // Received bytes, UTF-8; a byte that is not valid UTF-8 shows as U+FFFD.
     void write(QByteArrayView bytes);
+
+    // The flood path (ansi_terminal.cpp) is on unless set off; off, every byte goes through
+    // libvterm. It changes nothing but the speed: tests compare the two.
+    void setFloodPath(bool on);
 
     // "Add LF": an LF after every CR not followed by LF; "Add CR": a CR before every LF not
     // preceded by CR. Both off unless set.

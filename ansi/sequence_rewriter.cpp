@@ -280,7 +280,7 @@ void SequenceRewriter::finishHeld(char final, QByteArray &out) {
         savedLinesErasedAt_ = out.size();
 }
 
-void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const {
+void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) {
     for (const char c : parameters) {
         if (!isDigit(c) && c != ';' && c != ':') { // a private or intermediate form: not SGR
             out += held_;
@@ -296,7 +296,8 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             break;
         start = semicolon + 1;
     }
-    QByteArray kept;
+    QByteArray &kept = kept_;
+    kept.resize(0);
     bool changed = false;
     const auto keep = [&kept](QByteArrayView field) {
         if (!kept.isEmpty())
@@ -318,6 +319,10 @@ void SequenceRewriter::rewriteGraphicRendition(QByteArrayView parameters, QByteA
             const qsizetype numbers = palette == 5 ? 1 : palette == 2 ? 3 : 0;
             for (qsizetype n = 0; n < numbers && i + 1 < fields.size(); ++n)
                 keep(fields[++i]);
+        } else if (value == 38 || value == 48) {
+            // A colour with no numbers after it: libvterm 0.1.4 would read them from past the
+            // sequence's parameters, whatever an earlier sequence left there.
+            changed = true;
         } else if (value == 2) {
             keep("11");
             changed = true;

@@ -13,6 +13,8 @@
 //    are followed here, and ESC 8 is followed by the designations saved with the last
 //    ESC 7 (ASCII when none was). Which of the two is shifted in (SI, SO) is not followed:
 //    text is not scanned for it.
+//  - SGR 38 or 48 as the last parameter (a colour without its numbers) is dropped: libvterm
+//    0.1.4 reads the numbers from past the parameters, left there by an earlier sequence.
 //  - CSI 3 J (erase the saved lines): libvterm ignores it; it is noted for the terminal,
 //    which drops the history scrolled off before it.
 //  - APC, PM and SOS strings (ESC _, ESC ^, ESC X up to ST), which libvterm 0.1.4 would
@@ -53,7 +55,7 @@ public:
 private:
     enum class Mode { Text, Escape, Designating, Held, Passing, DroppedString, DroppedStringEscape };
     void finishHeld(char final, QByteArray &out);
-    void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out) const;
+    void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out);
     void passDigit(char digit, QByteArray &out);
     // Text: passes plain bytes, checks UTF-8; returns where it stopped (at an ESC or the end).
     const char *passText(const char *at, const char *end, QByteArray &out);
@@ -65,6 +67,7 @@ private:
 
     Mode mode_ = Mode::Text;
     QByteArray held_;            // ESC [ and the bytes after it, while Held
+    QByteArray kept_;            // an SGR sequence's parameters as rewritten, reused
     int significantDigits_ = 0;  // of the parameter being read, while in a CSI sequence
     int parameters_ = 1;         // begun so far in the CSI sequence (sub-parameters count)
     qsizetype savedLinesErasedAt_ = -1;

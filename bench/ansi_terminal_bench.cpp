@@ -3,7 +3,9 @@
 // in pieces, taking the scrolled-off lines, the damage and the damaged rows every 20 ms, as
 // the window does at its ticks. The display rules, the plain display's parser, run
 // over the same plain text beside it, and libvterm alone (its screen with callbacks that do
-// nothing), the most AnsiTerminal can reach. Prints MB/s (10^6 received bytes per second).
+// nothing), the most AnsiTerminal could reach without its flood path. AnsiTerminal runs in
+// pieces of 4 KiB, 64 KiB and 1 MiB, with its flood path on and off (off: every byte through
+// libvterm, as before the path). Prints MB/s (10^6 received bytes per second).
 // With a folder named, it also writes the first MiB of each stream there (plain.bin,
 // log.bin), for bench/ansi-terminal.sh to time pyte on.
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include <vterm.h>
 
@@ -56,13 +59,14 @@ double bestOf3(const QByteArray &stream, const std::function<void()> &run) {
     return best;
 }
 
-double throughAnsiTerminal(const QByteArray &stream) {
-    return bestOf3(stream, [&stream] {
+double throughAnsiTerminal(const QByteArray &stream, qsizetype pieceSize, bool floodPath) {
+    return bestOf3(stream, [&stream, pieceSize, floodPath] {
         ansi::AnsiTerminal terminal(24, 80);
+        terminal.setFloodPath(floodPath);
         auto taken = std::chrono::steady_clock::now();
         qsizetype lines = 0;
-        for (qsizetype at = 0; at < stream.size(); at += kPieceSize) {
-            terminal.write(QByteArrayView(stream).sliced(at, std::min(kPieceSize, stream.size() - at)));
+        for (qsizetype at = 0; at < stream.size(); at += pieceSize) {
+            terminal.write(QByteArrayView(stream).sliced(at, std::min(pieceSize, stream.size() - at)));
             if (std::chrono::steady_clock::now() - taken >= kTakeEvery) {
                 taken = std::chrono::steady_clock::now();
                 lines += qsizetype(terminal.takeScrolledOff().size());
@@ -126,15 +130,23 @@ int main(int argc, char **argv) {
         writeStart(argv[1], "plain.bin", plain);
         writeStart(argv[1], "log.bin", log);
     }
-    std::printf("%lld MiB in pieces of %lld bytes, best of 3 runs:\n",
+    std::printf("%lld MiB (in pieces of %lld bytes unless told), best of 3 runs:\n",
                 static_cast<long long>(kStreamSize >> 20), static_cast<long long>(kPieceSize));
     const auto report = [](const char *what, double megabytesPerSecond) {
         std::printf("  %-46s %6.1f MB/s\n", what, megabytesPerSecond);
     };
     report("display rules (plain display), plain text", throughDisplayRules(plain));
     report("libvterm alone, plain text", throughBareLibvterm(plain));
-    report("AnsiTerminal, plain text", throughAnsiTerminal(plain));
     report("libvterm alone, coloured log", throughBareLibvterm(log));
-    report("AnsiTerminal, coloured log", throughAnsiTerminal(log));
+    for (const auto &[stream, what] : {std::pair{&plain, "plain text"}, std::pair{&log, "coloured log"}}) {
+        for (const qsizetype pieceSize : {qsizetype(4096), qsizetype(64 << 10), qsizetype(1 << 20)}) {
+            for (const bool floodPath : {false, true}) {
+                const QByteArray name = "AnsiTerminal, " + QByteArray(what) + ", " +
+                                        QByteArray::number(pieceSize >> 10) + " KiB pieces" +
+                                        (floodPath ? "" : ", no flood path");
+                report(name.constData(), throughAnsiTerminal(*stream, pieceSize, floodPath));
+            }
+        }
+    }
     return 0;
 }

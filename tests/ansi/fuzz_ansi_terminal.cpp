@@ -6,10 +6,12 @@
 // window takes, 7 clear. Checks after every command that the cursor is on the screen, and
 // at every take that each line's runs cover its text (one run for each change of style)
 // and the history waiting stays within
-// its limit.
+// its limit. A second terminal with the flood path off gets the same commands: every take
+// must give the same history, screen, cursor and output on both.
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "ansi_terminal.h"
 
@@ -17,17 +19,26 @@ namespace {
 
 constexpr qsizetype kHistoryLimit = 500;
 
-void checkTake(ansi::AnsiTerminal &terminal) {
+void checkTake(ansi::AnsiTerminal &terminal, ansi::AnsiTerminal &withoutFloodPath) {
+    const std::vector<ansi::ScreenLine> history = terminal.takeScrolledOff();
+    if (history != withoutFloodPath.takeScrolledOff())
+        std::abort(); // the flood path changed the history
     qsizetype waiting = 0;
-    for (const ansi::ScreenLine &line : terminal.takeScrolledOff())
+    for (const ansi::ScreenLine &line : history)
         waiting += line.text.size() + 1;
     if (waiting > kHistoryLimit)
         std::abort(); // more history waited than the limit lets
     const ansi::RowRange damage = terminal.takeDamage();
     if (!damage.empty() && (damage.first < 0 || damage.last >= terminal.rows()))
         std::abort(); // damage outside the screen
+    (void)withoutFloodPath.takeDamage();
+    if (terminal.cursorRow() != withoutFloodPath.cursorRow() ||
+        terminal.cursorColumn() != withoutFloodPath.cursorColumn())
+        std::abort(); // the flood path moved the cursor
     for (int row = 0; row < terminal.rows(); ++row) {
         const ansi::ScreenLine line = terminal.line(row);
+        if (!(line == withoutFloodPath.line(row)))
+            std::abort(); // the flood path changed the screen
         qsizetype covered = 0;
         for (qsizetype i = 0; i < line.runs.size(); ++i) {
             if (line.runs[i].length <= 0)
@@ -39,8 +50,9 @@ void checkTake(ansi::AnsiTerminal &terminal) {
         if (covered != line.text.size())
             std::abort(); // the runs do not cover the text
     }
-    (void)terminal.takeOutput();
-    (void)terminal.takeSavedLinesErased();
+    if (terminal.takeOutput() != withoutFloodPath.takeOutput() ||
+        terminal.takeSavedLinesErased() != withoutFloodPath.takeSavedLinesErased())
+        std::abort(); // the flood path changed the answers or the erase mark
 }
 
 } // namespace
@@ -49,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 2)
         return 0;
     ansi::AnsiTerminal terminal(data[0] % 64, data[1]);
-    terminal.setHistoryLimit(kHistoryLimit);
-    terminal.setLineEndConversions(data[0] & 64, data[0] & 128);
+    ansi::AnsiTerminal withoutFloodPath(data[0] % 64, data[1]);
+    withoutFloodPath.setFloodPath(false);
+    for (ansi::AnsiTerminal *each : {&terminal, &withoutFloodPath}) {
+        each->setHistoryLimit(kHistoryLimit);
+        each->setLineEndConversions(data[0] & 64, data[0] & 128);
+    }
     std::size_t at = 2;
     while (at < size) {
         const std::uint8_t command = data[at++];
@@ -59,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 4:
             if (left >= 2) {
                 terminal.resize(data[at] % 64, data[at + 1]);
+                withoutFloodPath.resize(data[at] % 64, data[at + 1]);
                 at += 2;
             }
             break;
@@ -70,18 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 modifiers.control = data[at] & 64;
                 modifiers.alt = data[at] & 128;
                 terminal.pressKey(ansi::Key(key), modifiers);
+                withoutFloodPath.pressKey(ansi::Key(key), modifiers);
                 ++at;
             }
             break;
         case 6:
-            checkTake(terminal);
+            checkTake(terminal, withoutFloodPath);
             break;
         case 7:
             terminal.clear();
+            withoutFloodPath.clear();
             break;
         default: {
             const std::size_t length = std::min<std::size_t>((command / 8 + 1) * 4, left);
-            terminal.write(QByteArrayView(reinterpret_cast<const char *>(data) + at, qsizetype(length)));
+            const QByteArrayView bytes(reinterpret_cast<const char *>(data) + at, qsizetype(length));
+            terminal.write(bytes);
+            withoutFloodPath.write(bytes);
             at += length;
         }
         }
@@ -89,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             terminal.cursorColumn() >= terminal.columns())
             std::abort(); // the cursor left the screen
     }
-    checkTake(terminal);
+    checkTake(terminal, withoutFloodPath);
     return 0;
 }
