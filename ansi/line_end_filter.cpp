@@ -12,7 +12,22 @@ void LineEndFilter::setConversions(bool addLF, bool addCR) {
 
 void LineEndFilter::convert(QByteArrayView bytes, QByteArray &out) {
     out.reserve(out.size() + bytes.size() + bytes.size() / 8 + 1);
-    for (const char byte : bytes) {
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        // The stretch up to the next line end goes over as it is.
+        const char *stop = at;
+        while (stop < end && *stop != '\r' && *stop != '\n')
+            ++stop;
+        if (stop > at) {
+            if (addLF_ && previous_ == '\r')
+                out += '\n';
+            out.append(at, stop - at);
+            previous_ = stop[-1];
+            at = stop;
+            continue;
+        }
+        const char byte = *at++;
         if (addLF_ && previous_ == '\r' && byte != '\n')
             out += '\n';
         if (addCR_ && byte == '\n' && previous_ != '\r')

@@ -15,7 +15,11 @@ constexpr int kHistoryKept = 16384;
 QColor colourOf(quint32 rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
 } // namespace
 
-AnsiScreen::AnsiScreen(QPlainTextEdit &view, ansi::AnsiTerminal &terminal) : view_(view), terminal_(terminal) {}
+AnsiScreen::AnsiScreen(QPlainTextEdit &view, ansi::AnsiTerminal &terminal) : view_(view), terminal_(terminal) {
+    // More than this between two paints would be cut at the next one anyway: in a flood the
+    // lines beyond it are neither built nor inserted.
+    terminal_.setHistoryLimit(kHistoryKept);
+}
 
 QSize AnsiScreen::screenSize(const QPlainTextEdit &view) {
     // The font's advance is fractional (7.2 pixels, say) and the text is laid out with it:
@@ -169,11 +173,17 @@ void AnsiScreen::writeRow(int row) {
 
 void AnsiScreen::placeCaret() {
     QScrollBar *bar = view_.verticalScrollBar();
-    if (!view_.textCursor().hasSelection()) {
+    const QTextCursor shown = view_.textCursor();
+    if (!shown.hasSelection()) {
         const QTextBlock block = view_.document()->findBlockByNumber(firstScreenBlock() + terminal_.cursorRow());
-        QTextCursor caret(block);
-        caret.setPosition(block.position() + qMin(terminal_.cursorColumn(), block.length() - 1));
-        view_.setTextCursor(caret);
+        const int position = block.position() + qMin(terminal_.cursorColumn(), block.length() - 1);
+        // Lines inserted above move the caret with them: where it already stands, it stays,
+        // without the text area working out again where it is shown.
+        if (shown.position() != position) {
+            QTextCursor caret(block);
+            caret.setPosition(position);
+            view_.setTextCursor(caret);
+        }
     }
     bar->setValue(bar->maximum()); // the screen is the text area's last lines
 }
