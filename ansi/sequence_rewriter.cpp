@@ -262,6 +262,8 @@ qsizetype SequenceRewriter::takeSavedLinesErasedAt() {
 
 void SequenceRewriter::finishHeld(char final, QByteArray &out) {
     const QByteArrayView parameters = QByteArrayView(held_).sliced(2);
+    if (final == 'b')
+        return; // libvterm 0.1.4 repeats a character of no width, or none, for ever
     if (parameters.isEmpty() && final == 's') {
         saveCursor(out);
         return;

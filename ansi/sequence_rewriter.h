@@ -28,6 +28,8 @@
 //    parameter arithmetic cannot overflow on endless digits; a sequence keeps its first 16
 //    parameters (kMaxParameters), the rest dropped: libvterm 0.1.4 writes past its array of
 //    16 for a 17th.
+//  - CSI b (repeat the last character) is dropped: libvterm 0.1.4 loops for ever when no
+//    character was printed yet or the last one has no width, which cannot be told here.
 // Inside an escape sequence, bytes past ASCII and DEL are dropped and other controls act
 // before it, so that libvterm and this rewriter always agree where a CSI sequence begins and
 // what belongs to it.

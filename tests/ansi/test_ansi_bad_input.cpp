@@ -47,6 +47,8 @@ private slots:
     void hugeCursorPosition();
     void hugeCounts_data();
     void hugeCounts();
+    void repeatWithNothingToRepeat_data();
+    void repeatWithNothingToRepeat();
     void colourNumbersWithSubParameters_data();
     void colourNumbersWithSubParameters();
     void parametersAfterStrayBytes_data();
@@ -134,6 +136,31 @@ void TestAnsiBadInput::hugeCounts() {
     terminal.write("a\r\nb\x1b[4;4H" + sequence + "x");
     verifyShape(terminal);
     QVERIFY(terminal.takeScrolledOff().size() <= std::size_t(kRows));
+}
+
+void TestAnsiBadInput::repeatWithNothingToRepeat_data() {
+    // libvterm 0.1.4 would loop for ever on the first three (found by the fuzz target); the
+    // repeat is not done at all.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing printed yet") << QByteArray("\x1b[3b") << QString();
+    QTest::newRow("after a reset") << QByteArray("a\x1b" "c\x1b[3b") << QString();
+    QTest::newRow("after a character of no width") << QByteArray("a\xcc\x81\x1b[3b") << QStringLiteral("a\u0301");
+    QTest::newRow("after an escape sequence") << QByteArray("\x1bM\x1b[3b") << QString();
+    QTest::newRow("after printable ASCII") << QByteArray("a\x1b[3b") << QStringLiteral("a");
+}
+
+void TestAnsiBadInput::repeatWithNothingToRepeat() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    ansi::AnsiTerminal terminal(kRows, kColumns);
+    terminal.write(bytes);
+    verifyShape(terminal);
+    const int row = terminal.cursorRow();
+    QCOMPARE(terminal.line(row).text, shown);
+    terminal.clear();
+    terminal.write("\x1b[2b");
+    QCOMPARE(terminal.line(0).text, QString());
 }
 
 void TestAnsiBadInput::colourNumbersWithSubParameters_data() {
