@@ -31,10 +31,11 @@
 // not be opened; -14 received data overflowed the receive buffer (only bytes the port could
 // not hold back: those it had taken before the transfer began, or a delivery on the
 // user-interface thread, when a component that takes data only there shares the port).
-// Every failure but -4 and -10 sends the CAN pair first. Error codes (OnError): -1 time-out, -15 block rejected, -16 a
-// byte of line noise where a start request, an answer, a block or the end's acknowledgement
-// was awaited, -17 a sender asked for streaming waits after each block (it is acknowledged
-// from then on).
+// Every failure but -4 and -10 sends the CAN pair first. Error codes (OnError): -1
+// time-out, -15 block rejected, -16 a byte of line noise where a start request, an answer, a
+// block or the end's acknowledgement was awaited, -17 a sender asked for streaming waits
+// after each block (it is acknowledged from then on), -18 a receiver that asked with "C"
+// refused the first block as 1K twice (128-byte blocks from then on).
 
 #include <QObject>
 #include <QString>

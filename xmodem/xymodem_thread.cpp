@@ -18,6 +18,9 @@ constexpr int kEndOfFileTries = 10;
 constexpr int kCrcRequests = 3;
 // The longest wait of a receiver before it asks again, as long-lived receivers wait.
 constexpr int kLongestReRequestMs = 10000;
+// Refusals of the first block sent as 1K after which the blocks are 128 bytes: many small
+// boot loaders ask with "C" and take only those.
+constexpr int kRefusalsBeforeSmallBlocks = 2;
 
 bool isStartRequest(int byte) { return byte == NAK || byte == RequestCrc || byte == RequestStreaming; }
 } // namespace
@@ -70,14 +73,23 @@ void TVaXYModemThread::SendFile(const QString &name) {
     SignalFileInfo(name, int(File().size()));
     const quint8 mode = WaitForStartRequest();
     firstBlockAcknowledged_ = false;
+    int size = mode == NAK ? 128 : 1024;
     for (;;) {
         ++blockCounter;
-        const int size = mode == NAK ? 128 : 1024;
         ClearBlock();
+        const qint64 start = File().pos();
         const qint64 got = File().read(reinterpret_cast<char *>(block_), size);
         if (got < 0)
             Fail(-7);
-        SendBlock(blockCounter, size, mode);
+        if (!SendBlock(blockCounter, size, mode)) {
+            // A receiver that asks with "C" but takes only 128-byte blocks: the rest of the
+            // file goes in those, with the CRC it asked for.
+            CountError(-18);
+            size = 128;
+            --blockCounter;
+            File().seek(start);
+            continue;
+        }
         SignalPacket(blockCounter, int(File().pos()));
         // A file that shrinks while it is sent ends where it now ends.
         if (got == 0 || AtEndOfFile()) {
@@ -97,8 +109,9 @@ quint8 TVaXYModemThread::WaitForStartRequest() {
     Fail(-5);
 }
 
-void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
+bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
     bool sentAgain = false;
+    int refusals = 0;
     for (;;) {
         if (Aborting())
             Fail(-3);
@@ -122,7 +135,7 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             // Whatever else the receiver sent, a CAN among it stops the stream.
             if (TakeWaitingBytesSeeing(CAN))
                 Fail(-4);
-            return;
+            return true;
         }
         int reply = ReadByteWithin(Owner()->Timeout());
         // The receiver asked again before it had our first block (it was damaged, or the
@@ -136,12 +149,14 @@ void TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             // by, so that none is taken for the next block's.
             if (sentAgain)
                 DiscardUntilQuiet();
-            return;
+            return true;
         }
         if (reply == CAN)
             Fail(-4);
         if (reply == AbortMark)
             continue; // the next attempt ends the transfer
+        if (reply == NAK && size == 1024 && !firstBlockAcknowledged_ && ++refusals == kRefusalsBeforeSmallBlocks)
+            return false;
         sentAgain = true;
         // Silence is an answer lost, and any other byte a damaged one: the block goes
         // again, and a receiver that has it already acknowledges the copy.

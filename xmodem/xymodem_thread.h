@@ -44,7 +44,8 @@ protected:
 
 private:
     quint8 WaitForStartRequest();
-    void SendBlock(int number, int size, quint8 mode);
+    // False when the receiver refused the first block, sent as 1K, twice.
+    bool SendBlock(int number, int size, quint8 mode);
     void SendEndOfFile();
     int ReceiveBlock(quint8 expectedNumber);
     // The receiver's wait for a block, or for the rest of one, before it asks again.

@@ -22,7 +22,9 @@ Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings, Use
 bool Windows::showAndActivate() {
     term().show();
     term().activateWindow();
-    return QTest::qWaitForWindowActive(&term());
+    // A bound that only stops a run gone wrong: a loaded machine's window manager may take
+    // seconds to activate a window in a real X server.
+    return QTest::qWaitForWindowActive(&term(), 30000);
 }
 
 } // namespace windowtest

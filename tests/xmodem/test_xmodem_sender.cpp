@@ -32,6 +32,8 @@ class TestXModemSender : public QObject {
 private slots:
     void sendsPaddedBlocksThenEndOfFile_data();
     void sendsPaddedBlocksThenEndOfFile();
+    void receiverTakingOnlySmallBlocks();
+    void laterRefusalsKeepTheBlockSize();
     void nakRepeatsTheBlockUntilMaxErrors();
     void cancelAsTheReplyEnds();
     void answerThatIsNoAckSendsTheBlockAgain_data();
@@ -106,14 +108,60 @@ void TestXModemSender::sendsPaddedBlocksThenEndOfFile() {
     QVERIFY(rig.log().errorCodes.isEmpty());
 }
 
+void TestXModemSender::receiverTakingOnlySmallBlocks() {
+    // A boot loader that asks with "C" but refuses every 1K block: after two refusals of the
+    // first, the file goes in 128-byte blocks with the CRC.
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QByteArray data = pattern(300);
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, data));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        QCOMPARE(rig.read(3 + 1024 + 2), block(1, data, 1024, Check::Crc));
+        rig.send(QByteArray(1, NAK));
+    }
+    const QByteArray body = padded(data, 128);
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(rig.read(3 + 128 + 2), block(n, body.mid((n - 1) * 128, 128), 128, Check::Crc));
+        rig.send(QByteArray(1, ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -18}));
+}
+
+void TestXModemSender::laterRefusalsKeepTheBlockSize() {
+    // Once the first 1K block is taken, a refused block is only sent again.
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    const QByteArray data = pattern(2048);
+    const QString file = rig.path(QStringLiteral("out.bin"));
+    QVERIFY(testsupport::writeFile(file, data));
+    rig.start(TVaTransferMode::tmUpload, file);
+    rig.send("C");
+    QCOMPARE(rig.read(3 + 1024 + 2), block(1, data.first(1024), 1024, Check::Crc));
+    rig.send(QByteArray(1, ACK));
+    for (int copy = 0; copy < 3; ++copy) {
+        QCOMPARE(rig.read(3 + 1024 + 2), block(2, data.sliced(1024), 1024, Check::Crc));
+        rig.send(QByteArray(1, copy < 2 ? NAK : ACK));
+    }
+    QCOMPARE(rig.read(1), QByteArray(1, EOT));
+    rig.send(QByteArray(1, ACK));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -15}));
+}
+
 void TestXModemSender::nakRepeatsTheBlockUntilMaxErrors() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
     QVERIFY(testsupport::writeFile(file, pattern(100)));
     rig.start(TVaTransferMode::tmUpload, file);
-    rig.send("C");
-    const QByteArray expected = block(1, pattern(100), 1024, Check::Crc);
+    rig.send(QByteArray(1, NAK));
+    const QByteArray expected = block(1, pattern(100), 128, Check::Sum);
     for (int attempt = 1; attempt <= 10; ++attempt) {
         QCOMPARE(rig.read(expected.size()), expected);
         rig.send(QByteArray(1, NAK));
@@ -311,8 +359,8 @@ void TestXModemSender::peerThatStopsReadingFails_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::newRow("streaming") << QByteArray("G");
     // One block is no queue's worth, so the line must stall inside the exchange: NAKs keep
-    // asking for blocks that can no longer leave.
-    QTest::newRow("1K, asked again and again") << QByteArray(1000, 'C');
+    // asking for blocks that can no longer leave (128-byte ones, after the first two).
+    QTest::newRow("1K, asked again and again") << QByteArray(20000, 'C');
 }
 
 // The port's queue stays full once the peer stops reading: the transfer fails with its own
