@@ -13,7 +13,7 @@
 
 #include "engine_rig.h"
 #include "socat_peer.h"
-#include "stalling_relay.h"
+#include "noisy_relay.h"
 #include "test_files.h"
 #include "xmodem_frames.h"
 
@@ -69,7 +69,15 @@ void TestXModemStalledLine::fromSx1K() {
         EngineRig rig;
         QVERIFY(rig.isReady());
         rig.engine().SetTimeout(timeoutMs);
-        StallingRelay relay(far, rig.peerFd(), stallAfter, std::chrono::milliseconds(stallMs));
+        // The byte after the first `stallAfter` from sx, and all behind it, wait out the stall.
+        long long fromSx = 0;
+        ChosenFaults stallOnce{[&fromSx, stallAfter](int way, unsigned char) -> std::optional<Fault> {
+                                   if (way != 0 || fromSx++ != stallAfter)
+                                       return std::nullopt;
+                                   return Fault::Stall;
+                               },
+                               std::chrono::milliseconds(stallMs)};
+        NoisyRelay relay(far, rig.peerFd(), stallOnce);
         rig.start(TVaTransferMode::tmDownload, received, TVaXProtocol::XModem1K);
         code = rig.waitForEnd(kEndWaitMs);
         // sx ends once our last answer has passed the relay.
