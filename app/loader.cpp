@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "window/design_font.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "boot_handshake.h"
 #include "hex_conversion.h"
 #include "nerva_com.h"

@@ -22,7 +22,7 @@
 #include "terminal_document.h"
 #include "typed_bytes.h"
 #include "va_comm.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "xmodem_dialog.h"
 
 using sessionlog::LogChoice;

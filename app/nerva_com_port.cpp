@@ -20,7 +20,7 @@
 #include "terminal_view.h"
 #include "ansi_terminal.h"
 #include "va_comm.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "xmodem_dialog.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "window/design_font.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"

@@ -7,6 +7,8 @@
 
 #include "va_protocol.h"
 
+using namespace xmodem;
+
 TVaProtocolThread::TVaProtocolThread(TVaProtocol *owner)
     : buffer_(owner->BufferSize()), resumeRoom_(std::uint64_t(std::max(buffer_.capacity() / 4, 1))), owner_(owner) {}
 
@@ -57,7 +59,9 @@ void TVaProtocolThread::Execute() {
             Download();
     } catch (const TransferEnded &) {
     } catch (...) {
-        // Anything else (a file layer's error) ends the transfer with the code it had.
+        // Anything else (a file layer's error) is a failure, never the success the code was
+        // reset to.
+        owner_->SetExitCode(UnexpectedError);
     }
     StopWorker();
 }
@@ -144,7 +148,7 @@ bool TVaProtocolThread::WaitForBytes(int count, int timeoutMs) {
 
 int TVaProtocolThread::ReadByte() {
     while (!WaitForByte(owner_->Timeout()))
-        CountError(-1);
+        CountError(TimedOut);
     return TakeByte();
 }
 
@@ -152,12 +156,12 @@ int TVaProtocolThread::ReadByteWithin(int timeoutMs) { return WaitForByte(timeou
 
 int TVaProtocolThread::TakeByte() {
     if (overflow_)
-        Fail(-14);
+        Fail(ReceiveOverflow);
     if (Aborting())
         return AbortMark;
     // What arrived before the device went away is still read: it may complete the transfer.
     if (buffer_.isEmpty())
-        Fail(-10);
+        Fail(PortGone);
     const int byte = buffer_.take();
     TookBytes();
     return byte;
@@ -217,7 +221,7 @@ void TVaProtocolThread::WriteData(const void *data, int count) {
         return;
     }
     if (portLost_)
-        Fail(-10);
+        Fail(PortGone);
     try {
         // A closed port (or none) takes nothing and says nothing; a lost one ends above.
         owner_->WriteBuf(bytes, count);
@@ -231,25 +235,25 @@ void TVaProtocolThread::WriteData(const void *data, int count) {
 void TVaProtocolThread::WriteFailed() {
     writeFailed_ = true;
     owner_->DiscardOutput();
-    Fail(-6);
+    Fail(PortWouldNotTake);
 }
 
 void TVaProtocolThread::WriteByte(quint8 byte) { WriteData(&byte, 1); }
 
 // --- ending and errors ---
 
-void TVaProtocolThread::Fail(int code) {
-    if (code != 0 && code != -4 && code != -10 && !portLost_)
+void TVaProtocolThread::Fail(xmodem::TransferCode code) {
+    if (code != Success && code != PeerCancelled && code != PortGone && !portLost_)
         CancelTransfer();
     owner_->SetExitCode(code);
     throw TransferEnded{};
 }
 
-void TVaProtocolThread::CountError(int code) {
+void TVaProtocolThread::CountError(xmodem::TransferCode code) {
     errorCount_ += 1;
     lastErrorCode_ = code;
     if (errorCount_ == owner_->MaxErrors())
-        Fail(-9);
+        Fail(TooManyErrors);
     Synchronize(&TVaProtocolThread::DoError);
 }
 
@@ -263,14 +267,14 @@ void TVaProtocolThread::DoError() {
 void TVaProtocolThread::OpenForRead(const QString &name) {
     file_.setFileName(name);
     if (!file_.open(QIODevice::ReadOnly))
-        Fail(-12);
+        Fail(CannotOpenFile);
 }
 
 void TVaProtocolThread::OpenForWrite(const QString &name) {
     file_.setFileName(name);
     // Unbuffered, so that a failing write is seen at the block that caused it.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        Fail(-11);
+        Fail(CannotCreateFile);
 }
 
 void TVaProtocolThread::CloseFile() {

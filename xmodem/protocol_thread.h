@@ -12,7 +12,8 @@
 // visible to ThreadSanitizer, which does not see inside Qt's locks.)
 //
 // A transfer ends at once, without counting time-outs, when the port reports that its
-// device went away (-10) or when the port does not take the bytes written to it (-6).
+// device went away (PortGone) or when the port does not take the bytes written to it
+// (PortWouldNotTake).
 
 #include <QFile>
 #include <QObject>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "receive_buffer.h"
+#include "va_protocol.h"
 #include "wake_event.h"
 
 class TVaProtocol;
@@ -49,7 +51,7 @@ public:
     void DeliverData(const char *data, int count);
     void RequestAbort();
     void StopWorker();
-    // The port's device went away: the transfer ends with -10 at its next read or write.
+    // The port's device went away: the transfer ends with PortGone at its next read or write.
     void PortLost();
     int LastErrorCode() const { return lastErrorCode_; }
     int ErrorCount() const { return errorCount_; }
@@ -89,10 +91,10 @@ protected:
     virtual void CancelTransfer() {}
     // Ends the transfer with `code`. Every ending the peer cannot see for itself sends the
     // cancel first, so that the peer stops too instead of waiting out its time-outs: all but
-    // a success, the peer's own cancel (-4) and a port that is gone (-10).
-    [[noreturn]] void Fail(int code);
-    // At MaxErrors the transfer ends with -9.
-    void CountError(int code);
+    // a success, the peer's own cancel and a port that is gone.
+    [[noreturn]] void Fail(xmodem::TransferCode code);
+    // At MaxErrors the transfer ends with TooManyErrors.
+    void CountError(xmodem::TransferCode code);
     // Errors count per block: an accepted block starts the count again.
     void ResetErrorCount() { errorCount_ = 0; }
     void OpenForRead(const QString &name);

@@ -22,20 +22,7 @@
 // device and its driver, and the worker has it take them again once it has made room.
 // Destroying the component during a transfer stops the worker and waits for it, serving its
 // hand-overs without emitting anything; a stopped worker writes nothing more.
-//
-// Exit codes (OnTransferEnd): 0 success; -3 aborted; -4 the peer cancelled; -5 protocol
-// error (a block out of sequence, a damaged block while streaming, no start request or end
-// acknowledgement after ten tries); -6 the port did not take the bytes (its queue stayed
-// full); -7 file read error; -8 file write error; -9 MaxErrors errors in a row; -10 the port's
-// device went away; -11 the file to receive could not be created; -12 the file to send could
-// not be opened; -14 received data overflowed the receive buffer (only bytes the port could
-// not hold back: those it had taken before the transfer began, or a delivery on the
-// user-interface thread, when a component that takes data only there shares the port).
-// Every failure but -4 and -10 sends the CAN pair first. Error codes (OnError): -1
-// time-out, -15 block rejected, -16 a byte of line noise where a start request, an answer, a
-// block or the end's acknowledgement was awaited, -17 a sender asked for streaming waits
-// after each block (it is acknowledged from then on), -18 a receiver that asked with "C"
-// refused the first block as 1K twice (128-byte blocks from then on).
+// Every failure but PeerCancelled and PortGone sends the CAN pair first.
 
 #include <QObject>
 #include <QString>
@@ -44,6 +31,33 @@
 #include <mutex>
 
 #include "va_comm_component.h"
+
+// What a transfer ends with (OnTransferEnd) and what it counts on the way (OnError). The
+// numbers are the ones the dialogs and the console tools log.
+namespace xmodem {
+enum TransferCode : int {
+    Success = 0,
+    // Errors, counted; MaxErrors of them in a row end the transfer with TooManyErrors.
+    TimedOut = -1,
+    BlockRejected = -15,
+    LineNoise = -16,         // a byte where a start request, an answer, a block or the end's ACK was awaited
+    SenderWaits = -17,       // a sender asked for streaming waits after each block: acknowledged from then on
+    SmallBlocksOnly = -18,   // a receiver that asked with "C" refused the first block as 1K twice
+    // Endings.
+    Aborted = -3,
+    PeerCancelled = -4,
+    ProtocolError = -5,      // a block out of sequence, a damaged block while streaming, ten unanswered tries
+    PortWouldNotTake = -6,   // the port's queue stayed full
+    FileReadError = -7,
+    FileWriteError = -8,
+    TooManyErrors = -9,
+    PortGone = -10,          // the port's device went away
+    CannotCreateFile = -11,
+    CannotOpenFile = -12,
+    ReceiveOverflow = -14,   // bytes the port could not hold back overflowed the receive buffer
+    UnexpectedError = -19,   // the worker stopped on an error nothing above foresaw
+};
+} // namespace xmodem
 
 class TVaProtocolThread;
 
@@ -65,7 +79,7 @@ public:
     // Milliseconds of silence that count as one error; read at every wait.
     int Timeout() const { return timeout_; }
     void SetTimeout(int ms) { timeout_ = ms; }
-    // The error count that ends a transfer with -9; read at every counted error.
+    // The error count that ends a transfer with TooManyErrors; read at every counted error.
     int MaxErrors() const { return maxErrors_; }
     void SetMaxErrors(int count) { maxErrors_ = count; }
     // Capacity of the next worker's receive buffer.
@@ -127,46 +141,4 @@ private:
     std::atomic<int> maxErrors_{10};
     int bufferSize_ = 4096;
     bool destroying_ = false;
-};
-
-class TVaXYModem : public TVaProtocol {
-    Q_OBJECT
-
-public:
-    using TVaProtocol::TVaProtocol;
-
-signals:
-    void OnFileInfo(QObject *Sender, const QString &Name, int Size);
-    void OnPacketEvent(QObject *Sender, int Packet, int ByteCount);
-
-private:
-    friend class TVaXYModemThread;
-    // Any thread: whether an OnPacketEvent handler is connected.
-    bool HasPacketHandler() const;
-    void DoFileInfo(const QString &name, int size);
-    void DoPacketEvent(int packet, int byteCount);
-};
-
-class TVaXModem final : public TVaXYModem {
-    Q_OBJECT
-    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
-
-public:
-    explicit TVaXModem(QObject *parent = nullptr);
-    ~TVaXModem() override;
-
-    // The file to send, or the file to receive into; read when a transfer begins.
-    QString FileName() const;
-    void SetFileName(const QString &name);
-    // Which start request a receiving transfer sends; a sender follows the peer's request.
-    TVaXProtocol Protocol() const { return protocol_; }
-    void SetProtocol(TVaXProtocol protocol) { protocol_ = protocol; }
-
-protected:
-    TVaProtocolThread *CreateWorker() override;
-
-private:
-    mutable std::mutex fileNameLock_; // the worker reads the name while a caller may set it
-    QString fileName_;
-    std::atomic<TVaXProtocol> protocol_{TVaXProtocol::XModem};
 };

@@ -1,6 +1,6 @@
 #include "xmodem_thread.h"
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 
 namespace {
 quint8 startRequestOf(TVaXProtocol protocol) {

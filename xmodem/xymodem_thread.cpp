@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "va_protocol.h"
+#include "xymodem_component.h"
 #include "crc16.h"
 
 using namespace xmodem;
@@ -33,7 +33,7 @@ void TVaXYModemThread::CancelTransfer() {
 int TVaXYModemThread::ReadOrCancel() {
     const int byte = ReadByte();
     if (byte == AbortMark)
-        Fail(-3);
+        Fail(Aborted);
     return byte;
 }
 
@@ -80,11 +80,11 @@ void TVaXYModemThread::SendFile(const QString &name) {
         const qint64 start = File().pos();
         const qint64 got = File().read(reinterpret_cast<char *>(block_), size);
         if (got < 0)
-            Fail(-7);
+            Fail(FileReadError);
         if (!SendBlock(blockCounter, size, mode)) {
             // A receiver that asks with "C" but takes only 128-byte blocks: the rest of the
             // file goes in those, with the CRC it asked for.
-            CountError(-18);
+            CountError(SmallBlocksOnly);
             size = 128;
             --blockCounter;
             File().seek(start);
@@ -94,7 +94,7 @@ void TVaXYModemThread::SendFile(const QString &name) {
         // A file that shrinks while it is sent ends where it now ends.
         if (got == 0 || AtEndOfFile()) {
             SendEndOfFile();
-            Fail(0);
+            Fail(Success);
         }
     }
 }
@@ -104,9 +104,9 @@ quint8 TVaXYModemThread::WaitForStartRequest() {
         const int byte = ReadOrCancel();
         if (isStartRequest(byte))
             return quint8(byte);
-        CountError(-16);
+        CountError(LineNoise);
     }
-    Fail(-5);
+    Fail(ProtocolError);
 }
 
 bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
@@ -114,7 +114,7 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
     int refusals = 0;
     for (;;) {
         if (Aborting())
-            Fail(-3);
+            Fail(Aborted);
         // The frame goes out in one write: one trip through the port's queue and one
         // piece for the line, rather than one for each field.
         const quint8 wrapped = quint8(number);
@@ -134,7 +134,7 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
         if (mode == RequestStreaming) {
             // Whatever else the receiver sent, a CAN among it stops the stream.
             if (TakeWaitingBytesSeeing(CAN))
-                Fail(-4);
+                Fail(PeerCancelled);
             return true;
         }
         int reply = ReadByteWithin(Owner()->Timeout());
@@ -152,7 +152,7 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             return true;
         }
         if (reply == CAN)
-            Fail(-4);
+            Fail(PeerCancelled);
         if (reply == AbortMark)
             continue; // the next attempt ends the transfer
         if (reply == NAK && size == 1024 && !firstBlockAcknowledged_ && ++refusals == kRefusalsBeforeSmallBlocks)
@@ -160,7 +160,7 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
         sentAgain = true;
         // Silence is an answer lost, and any other byte a damaged one: the block goes
         // again, and a receiver that has it already acknowledges the copy.
-        CountError(reply == NAK ? -15 : reply == TimedOutMark ? -1 : -16);
+        CountError(reply == NAK ? BlockRejected : reply == TimedOutMark ? TimedOut : LineNoise);
     }
 }
 
@@ -169,7 +169,7 @@ void TVaXYModemThread::SendEndOfFile() {
         WriteByte(EOT);
         const int reply = ReadByteWithin(Owner()->Timeout());
         if (reply == AbortMark)
-            Fail(-3);
+            Fail(Aborted);
         if (reply == ACK)
             return;
         // A receiver that confirms the end asks for the EOT again with NAK.
@@ -178,10 +178,10 @@ void TVaXYModemThread::SendEndOfFile() {
         // A lone CAN may be noise; the pair is a receiver that gave up (a streaming one that
         // lost a block cancels as the stream ends).
         if (reply == CAN && PeekByte() == CAN)
-            Fail(-4);
-        CountError(reply == TimedOutMark ? -1 : -16);
+            Fail(PeerCancelled);
+        CountError(reply == TimedOutMark ? TimedOut : LineNoise);
     }
-    Fail(-5);
+    Fail(ProtocolError);
 }
 
 // --- receiving ---
@@ -207,7 +207,7 @@ void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8
         if (expectedSize != 0 && expectedSize - File().pos() < n)
             n = int(expectedSize - File().pos());
         if (File().write(reinterpret_cast<const char *>(block_), n) != n)
-            Fail(-8);
+            Fail(FileWriteError);
         // A block behind another with no NAK between them: the sender streams.
         streamShown_ = streamShown_ || (receiveMode_ == RequestStreaming && lastAcceptedNumber_ >= 0 && !askedStreamAgain_);
         lastAcceptedNumber_ = number;
@@ -248,9 +248,9 @@ bool TVaXYModemThread::ReadBlockBytes(quint8 *into, int count) {
         // Woken by bytes or by a stop, which the read turns into the transfer's end.
         const int byte = WaitInBlock(count - got, ReRequestMs()) ? ReadByteWithin(0) : TimedOutMark;
         if (byte == AbortMark)
-            Fail(-3);
+            Fail(Aborted);
         if (byte == TimedOutMark) {
-            CountError(-1);
+            CountError(TimedOut);
             // A stream that stalls inside a block brings the rest when it goes on: it never
             // sends a block again, so the rest is waited for (up to MaxErrors time-outs).
             if (receiveMode_ == RequestStreaming && streamShown_)
@@ -296,16 +296,16 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         const int header = ReadByteWithin(ReRequestMs());
         switch (header) {
         case AbortMark:
-            Fail(-3);
+            Fail(Aborted);
         case TimedOutMark:
             // Silence after a lone EOT: a damaged header would have the rest of its block
             // behind it, so this is a sender that has ended (one that took an earlier answer
             // for the end's does not send EOT again).
             if (endOfFileSeen) {
                 WriteByte(ACK);
-                Fail(0);
+                Fail(Success);
             }
-            CountError(-1);
+            CountError(TimedOut);
             AskAgain();
             continue;
         case SOH:
@@ -316,23 +316,23 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             break;
         case EOT:
             if (streamOwesBlock)
-                Fail(-5);
+                Fail(ProtocolError);
             if (endOfFileSeen) {
                 WriteByte(ACK);
-                Fail(0);
+                Fail(Success);
             }
             endOfFileSeen = true;
             WriteByte(NAK);
             continue;
         case CAN:
             if (!restMayCome)
-                Fail(-4);
+                Fail(PeerCancelled);
             [[fallthrough]];
         default:
             // Noise where a block begins. A stream cannot give a lost block again.
-            CountError(-16);
+            CountError(LineNoise);
             if (receiveMode_ == RequestStreaming && streamShown_)
-                Fail(-5);
+                Fail(ProtocolError);
             streamOwesBlock = receiveMode_ == RequestStreaming && heardBlock_;
             DiscardUntilQuiet();
             AskAgain();
@@ -351,12 +351,12 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             const bool repeat =
                 body.number == lastAcceptedNumber_ && (receiveMode_ != RequestStreaming || waitingSender);
             if (!repeat)
-                Fail(-5);
+                Fail(ProtocolError);
             if (body.checkOk) {
                 if (waitingSender) {
                     // It does not stream: every block is acknowledged from now on.
                     receiveMode_ = RequestCrc;
-                    CountError(-17);
+                    CountError(SenderWaits);
                 }
                 WriteByte(ACK);
                 continue;
@@ -365,7 +365,7 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             if (streamOwesBlock) {
                 // It sent the block again when asked: it waits after each block.
                 receiveMode_ = RequestCrc;
-                CountError(-17);
+                CountError(SenderWaits);
             }
             // A sender that was only held up answers each request with a copy of the block:
             // the copies go by, or each would be acknowledged, and the sender would take those
@@ -376,10 +376,10 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         }
         // Damaged or incomplete (its time-out is counted already).
         if (complete)
-            CountError(-15);
+            CountError(BlockRejected);
         // A streaming sender never repeats a block: the file would have a hole.
         if (receiveMode_ == RequestStreaming && streamShown_)
-            Fail(-5);
+            Fail(ProtocolError);
         streamOwesBlock = receiveMode_ == RequestStreaming;
         DiscardUntilQuiet();
         AskAgain();

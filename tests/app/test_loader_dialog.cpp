@@ -17,7 +17,7 @@
 #include <limits>
 #include <unistd.h>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "hex_file_writer.h"
 #include "loader.h"
 #include "nerva_com.h"

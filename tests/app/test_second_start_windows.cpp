@@ -22,7 +22,7 @@
 #include "socat_peer.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "virtual_board.h"
 #include "window/user_dialogs.h"
 #include "window_fixture.h"

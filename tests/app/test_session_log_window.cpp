@@ -36,7 +36,7 @@
 #include "va_comm.h"
 #include "virtual_board.h"
 #include "window_fixture.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "xmodem_dialog.h"
 
 using sessionlog::LogChoice;

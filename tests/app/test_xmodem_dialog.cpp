@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "xmodem_dialog.h"
 #include "loader.h"
 #include "expand_special_chars.h"

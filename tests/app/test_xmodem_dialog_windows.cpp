@@ -22,7 +22,7 @@
 #include <functional>
 #include <memory>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "xmodem_dialog.h"
 #include "nerva_com.h"
 #include "program_windows.h"

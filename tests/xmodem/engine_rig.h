@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "pty_pair.h"
 #include "va_comm.h"
 

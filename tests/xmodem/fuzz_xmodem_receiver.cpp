@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 
 namespace {
 QCoreApplication &application() {
@@ -26,7 +26,8 @@ QCoreApplication &application() {
 }
 
 bool isReceiverExitCode(int code) {
-    return code == 0 || code == -4 || code == -5 || code == -9 || code == -14;
+    using namespace xmodem;
+    return code == Success || code == PeerCancelled || code == ProtocolError || code == TooManyErrors || code == ReceiveOverflow;
 }
 } // namespace
 

@@ -1,8 +1,13 @@
 // The engine's life apart from the block exchange: time-outs and MaxErrors, the receive
 // buffer's overflow, starting twice, aborting when idle, a new start from the end handler,
-// and destruction in the middle of a transfer.
+// destruction in the middle of a transfer, and an error nothing in the protocol foresaw.
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <stdexcept>
+
+#include "protocol_thread.h"
 
 #include "engine_rig.h"
 #include "test_files.h"
@@ -18,6 +23,24 @@ constexpr char EOT = 0x04;
 void deliver(TVaXModem &engine, const QByteArray &batch) {
     static_cast<IVaCommUser &>(engine).ReceiveData(batch.constData(), int(batch.size()));
 }
+// A component whose worker meets an error of a lower layer in the middle of its work.
+class ThrowingWorker final : public TVaProtocolThread {
+public:
+    using TVaProtocolThread::TVaProtocolThread;
+
+private:
+    void Upload() override { throw std::runtime_error("a lower layer failed"); }
+    void Download() override { throw std::bad_alloc(); }
+};
+
+class ThrowingComponent final : public TVaProtocol {
+public:
+    using TVaProtocol::TVaProtocol;
+    ~ThrowingComponent() override { ShutDownWorker(); }
+
+protected:
+    TVaProtocolThread *CreateWorker() override { return new ThrowingWorker(this); }
+};
 } // namespace
 
 class TestXModemEngine : public QObject {
@@ -36,6 +59,8 @@ private slots:
     void endHandlerCanStartAgain();
     void destructionDuringTransfer_data();
     void destructionDuringTransfer();
+    void unexpectedErrorIsAFailure_data();
+    void unexpectedErrorIsAFailure();
 };
 
 void TestXModemEngine::silentLineCountsTimeouts_data() {
@@ -56,7 +81,7 @@ void TestXModemEngine::silentLineCountsTimeouts() {
     rig.engine().SetTimeout(40);
     rig.engine().SetMaxErrors(maxErrors);
     rig.start(mode, file, TVaXProtocol::XModem1K);
-    QCOMPARE(rig.waitForEnd(), -9);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
     QList<int> counts;
     for (int i = 1; i < maxErrors; ++i)
         counts.append(i);
@@ -79,7 +104,7 @@ void TestXModemEngine::maxErrorsZeroNeverEnds() {
     QTRY_VERIFY_WITH_TIMEOUT(rig.log().errorCodes.size() >= 15, 30000);
     QVERIFY(rig.log().exitCodes.isEmpty());
     rig.engine().AbortTransfer();
-    QCOMPARE(rig.waitForEnd(), -3);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::Aborted));
 }
 
 void TestXModemEngine::receiveBufferOverflow_data() {
@@ -88,8 +113,8 @@ void TestXModemEngine::receiveBufferOverflow_data() {
     QTest::addColumn<int>("exitCode");
     // A checksum block is 132 bytes on the line.
     QTest::newRow("a block that fills the buffer exactly") << 132 << 0 << 0;
-    QTest::newRow("one byte too many") << 131 << 0 << -14;
-    QTest::newRow("too many beside bytes still waiting") << 140 << 10 << -14;
+    QTest::newRow("one byte too many") << 131 << 0 << int(xmodem::ReceiveOverflow);
+    QTest::newRow("too many beside bytes still waiting") << 140 << 10 << int(xmodem::ReceiveOverflow);
 }
 
 void TestXModemEngine::receiveBufferOverflow() {
@@ -115,7 +140,7 @@ void TestXModemEngine::receiveBufferOverflow() {
         QCOMPARE(testsupport::readFile(file), pattern(128));
     } else {
         QCOMPARE(rig.read(3), QByteArray("\x15\x18\x18", 3));
-        QCOMPARE(rig.waitForEnd(), -14);
+        QCOMPARE(rig.waitForEnd(), int(xmodem::ReceiveOverflow));
     }
 }
 
@@ -136,7 +161,7 @@ void TestXModemEngine::rightAfterTheStart() {
     if (abort) {
         rig.engine().AbortTransfer();
         QCOMPARE(rig.read(2), kCanPair);
-        QCOMPARE(rig.waitForEnd(), -3);
+        QCOMPARE(rig.waitForEnd(), int(xmodem::Aborted));
     } else {
         deliver(rig.engine(), "C");
         QCOMPARE(rig.read(1029), block(1, "x", 1024, Check::Crc));
@@ -233,6 +258,23 @@ void TestXModemEngine::destructionDuringTransfer() {
     QCOMPARE(rig.readQuiet(200), QByteArray());
     QTest::qWait(50);
     QVERIFY(rig.log().exitCodes.isEmpty());
+}
+
+void TestXModemEngine::unexpectedErrorIsAFailure_data() {
+    QTest::addColumn<TVaTransferMode>("mode");
+    QTest::newRow("sending, a runtime error") << TVaTransferMode::tmUpload;
+    QTest::newRow("receiving, out of memory") << TVaTransferMode::tmDownload;
+}
+
+void TestXModemEngine::unexpectedErrorIsAFailure() {
+    QFETCH(TVaTransferMode, mode);
+    ThrowingComponent component;
+    component.SetMode(mode);
+    QSignalSpy ends(&component, &TVaProtocol::OnTransferEnd);
+    component.StartTransfer();
+    QVERIFY(ends.wait(10000));
+    QCOMPARE(ends.first().at(1).toInt(), int(xmodem::UnexpectedError));
+    QVERIFY(!component.TransferRunning());
 }
 
 QTEST_GUILESS_MAIN(TestXModemEngine)

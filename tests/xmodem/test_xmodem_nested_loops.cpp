@@ -58,7 +58,7 @@ void TestXModemNestedLoops::boxInTheErrorHandler() {
     rig.engine().SetTimeout(20);
     rig.engine().SetMaxErrors(3);
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("f.bin")), TVaXProtocol::XModem1K);
-    QCOMPARE(rig.waitForEnd(), -9);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
     QCOMPARE(boxesClosed, 2);
 }
 

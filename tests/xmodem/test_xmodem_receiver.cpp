@@ -142,7 +142,7 @@ void TestXModemReceiver::wrongCheckValueIsRejectedAndRetried() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(128));
-    QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+    QCOMPARE(rig.log().errorCodes, QList<int>{xmodem::BlockRejected});
     QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 128}}));
 }
 
@@ -158,8 +158,8 @@ void TestXModemReceiver::rejectionsUpToMaxErrorsCancel() {
     }
     rig.send(bad);
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -9);
-    QCOMPARE(rig.log().errorCodes, QList<int>(9, -15));
+    QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
+    QCOMPARE(rig.log().errorCodes, QList<int>(9, xmodem::BlockRejected));
     QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
@@ -208,7 +208,7 @@ void TestXModemReceiver::damagedBlockIsAskedForAfterTheLineFallsQuiet() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), expected + pattern(128, 4));
-    const QList<int> errors = rejections ? QList<int>{-15} : QList<int>{-1};
+    const QList<int> errors = rejections ? QList<int>{xmodem::BlockRejected} : QList<int>{xmodem::TimedOut};
     QCOMPARE(rig.log().errorCodes, errors);
 }
 
@@ -305,7 +305,7 @@ void TestXModemReceiver::cancelWhereABlockBeginsEnds() {
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("in.bin")), TVaXProtocol::XModem1K);
     QCOMPARE(rig.read(1), QByteArray("C"));
     rig.send(QByteArray(1, CAN));
-    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair back
 }
 
@@ -340,7 +340,7 @@ void TestXModemReceiver::noiseWhereABlockBeginsIsAskedForAgain() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), expected);
-    QCOMPARE(rig.log().errorCodes, QList<int>{-16});
+    QCOMPARE(rig.log().errorCodes, QList<int>{xmodem::LineNoise});
 }
 
 void TestXModemReceiver::silenceRepeatsTheStartRequest_data() {
@@ -391,7 +391,7 @@ void TestXModemReceiver::silenceAfterABlockAsksWithNak() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
-    QCOMPARE(rig.log().errorCodes, QList<int>{-1});
+    QCOMPARE(rig.log().errorCodes, QList<int>{xmodem::TimedOut});
 }
 
 // Asked with "G", a sender that waits after each block (lrzsz's sx -k does) gets a NAK when
@@ -416,7 +416,7 @@ void TestXModemReceiver::streamingSenderThatWaitsIsAcknowledged() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(1024, 1) + pattern(1024, 2));
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-1, -17, -15}));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{xmodem::TimedOut, xmodem::SenderWaits, xmodem::BlockRejected}));
 }
 
 void TestXModemReceiver::repeatOfTheLastBlockIsAcknowledgedAgain() {
@@ -460,7 +460,7 @@ void TestXModemReceiver::unexpectedBlockNumberCancels() {
         QCOMPARE(rig.read(1), kAck);
     rig.send(block(number, pattern(1024, 7), 1024, Check::Crc));
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -5);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::ProtocolError));
     QCOMPARE(testsupport::readFile(file), pattern(1024));
 }
 
@@ -491,8 +491,8 @@ void TestXModemReceiver::streamingDamagedBlockCancels() {
         rig.send(after);
     }
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -5);
-    QCOMPARE(rig.log().errorCodes, QList<int>{-15});
+    QCOMPARE(rig.waitForEnd(), int(xmodem::ProtocolError));
+    QCOMPARE(rig.log().errorCodes, QList<int>{xmodem::BlockRejected});
 }
 
 // Asked with "G", a sender that waits brings a damaged first block again when asked, and is
@@ -510,7 +510,7 @@ void TestXModemReceiver::streamingSenderThatWaitsRepeatsADamagedBlock() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), pattern(1024, 1));
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -17}));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{xmodem::BlockRejected, xmodem::SenderWaits}));
 }
 
 void TestXModemReceiver::receivesUnderAFreeName_data() {
@@ -552,7 +552,7 @@ void TestXModemReceiver::fileThatCannotBeCreatedCancels() {
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("no/such/folder.bin")), TVaXProtocol::XModem1K);
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -11);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::CannotCreateFile));
     QVERIFY(rig.log().fileInfos.isEmpty());
 }
 
@@ -565,7 +565,7 @@ void TestXModemReceiver::abortSendsTheCancelPair() {
     rig.readQuiet(100);
     rig.engine().AbortTransfer();
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -3);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::Aborted));
 }
 
 QTEST_GUILESS_MAIN(TestXModemReceiver)

@@ -130,7 +130,7 @@ void TestXModemSender::receiverTakingOnlySmallBlocks() {
     QCOMPARE(rig.read(1), QByteArray(1, EOT));
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.waitForEnd(), 0);
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -18}));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{xmodem::BlockRejected, xmodem::SmallBlocksOnly}));
 }
 
 void TestXModemSender::laterRefusalsKeepTheBlockSize() {
@@ -151,7 +151,7 @@ void TestXModemSender::laterRefusalsKeepTheBlockSize() {
     QCOMPARE(rig.read(1), QByteArray(1, EOT));
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.waitForEnd(), 0);
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-15, -15}));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{xmodem::BlockRejected, xmodem::BlockRejected}));
 }
 
 void TestXModemSender::nakRepeatsTheBlockUntilMaxErrors() {
@@ -167,8 +167,8 @@ void TestXModemSender::nakRepeatsTheBlockUntilMaxErrors() {
         rig.send(QByteArray(1, NAK));
     }
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -9);
-    QCOMPARE(rig.log().errorCodes, QList<int>(9, -15));
+    QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
+    QCOMPARE(rig.log().errorCodes, QList<int>(9, xmodem::BlockRejected));
     QCOMPARE(rig.log().errorCounts, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
@@ -181,7 +181,7 @@ void TestXModemSender::cancelAsTheReplyEnds() {
     rig.send(QByteArray(1, NAK));
     QCOMPARE(rig.read(132).size(), 132);
     rig.send(QByteArray(1, CAN));
-    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QCOMPARE(rig.readQuiet(), QByteArray()); // no CAN pair back
 }
 
@@ -189,13 +189,13 @@ void TestXModemSender::answerThatIsNoAckSendsTheBlockAgain_data() {
     QTest::addColumn<int>("onBlock");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("errorCode");
-    QTest::newRow("silence: the answer was lost") << 2 << QByteArray() << -1;
-    QTest::newRow("a letter: a damaged ACK") << 2 << QByteArray("x") << -16;
-    QTest::newRow("a zero byte") << 2 << QByteArray(1, '\0') << -16;
-    QTest::newRow("C after the first block's ACK is noise") << 2 << QByteArray("C") << -16;
-    QTest::newRow("C before the first ACK: the block was damaged") << 1 << QByteArray("C") << -15;
-    QTest::newRow("G before the first ACK") << 1 << QByteArray("G") << -15;
-    QTest::newRow("silence after the first block") << 1 << QByteArray() << -1;
+    QTest::newRow("silence: the answer was lost") << 2 << QByteArray() << int(xmodem::TimedOut);
+    QTest::newRow("a letter: a damaged ACK") << 2 << QByteArray("x") << int(xmodem::LineNoise);
+    QTest::newRow("a zero byte") << 2 << QByteArray(1, '\0') << int(xmodem::LineNoise);
+    QTest::newRow("C after the first block's ACK is noise") << 2 << QByteArray("C") << int(xmodem::LineNoise);
+    QTest::newRow("C before the first ACK: the block was damaged") << 1 << QByteArray("C") << int(xmodem::BlockRejected);
+    QTest::newRow("G before the first ACK") << 1 << QByteArray("G") << int(xmodem::BlockRejected);
+    QTest::newRow("silence after the first block") << 1 << QByteArray() << int(xmodem::TimedOut);
 }
 
 void TestXModemSender::answerThatIsNoAckSendsTheBlockAgain() {
@@ -255,8 +255,8 @@ void TestXModemSender::noiseUpToMaxErrorsCancels() {
         rig.send("x");
     }
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -9);
-    QCOMPARE(rig.log().errorCodes, (QList<int>{-16, -16}));
+    QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
+    QCOMPARE(rig.log().errorCodes, (QList<int>{xmodem::LineNoise, xmodem::LineNoise}));
 }
 
 void TestXModemSender::silenceAfterTheEndSendsItAgain() {
@@ -273,15 +273,15 @@ void TestXModemSender::silenceAfterTheEndSendsItAgain() {
     QCOMPARE(rig.read(1, 5000), QByteArray(1, EOT)); // its answer was lost
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.waitForEnd(), 0);
-    QCOMPARE(rig.log().errorCodes, QList<int>{-1});
+    QCOMPARE(rig.log().errorCodes, QList<int>{xmodem::TimedOut});
 }
 
 void TestXModemSender::bytesOtherThanAStartRequest_data() {
     QTest::addColumn<int>("maxErrors");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("reports");
-    QTest::newRow("default MaxErrors: the tenth error ends it") << 10 << -9 << 9;
-    QTest::newRow("MaxErrors above 10: ten tries end it") << 20 << -5 << 10;
+    QTest::newRow("default MaxErrors: the tenth error ends it") << 10 << int(xmodem::TooManyErrors) << 9;
+    QTest::newRow("MaxErrors above 10: ten tries end it") << 20 << int(xmodem::ProtocolError) << 10;
 }
 
 void TestXModemSender::bytesOtherThanAStartRequest() {
@@ -297,7 +297,7 @@ void TestXModemSender::bytesOtherThanAStartRequest() {
     // CAN is no cancel here, just another unexpected byte.
     rig.send(QByteArray("\x18\x18xyz\x00\x06\x04 !", 10));
     QCOMPARE(rig.waitForEnd(), exitCode);
-    QCOMPARE(rig.log().errorCodes, QList<int>(reports, -16));
+    QCOMPARE(rig.log().errorCodes, QList<int>(reports, xmodem::LineNoise));
     QCOMPARE(rig.readQuiet(), kCanPair); // so that the receiver stops asking
 }
 
@@ -317,8 +317,8 @@ void TestXModemSender::repliesOtherThanAckToEndOfFile() {
         QCOMPARE(rig.read(1), QByteArray(1, EOT));
         rig.send(QByteArray(1, reply));
     }
-    QCOMPARE(rig.waitForEnd(), -5);
-    QCOMPARE(rig.log().errorCodes, QList<int>(8, -16));
+    QCOMPARE(rig.waitForEnd(), int(xmodem::ProtocolError));
+    QCOMPARE(rig.log().errorCodes, QList<int>(8, xmodem::LineNoise));
     QCOMPARE(rig.readQuiet(), kCanPair);
 }
 
@@ -332,7 +332,7 @@ void TestXModemSender::cancelPairAnswersTheEnd() {
     rig.send("G");
     QCOMPARE(rig.read(1029 + 1).right(1), QByteArray(1, EOT));
     rig.send(QByteArray("\x18\x18", 2));
-    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
 
@@ -378,7 +378,7 @@ void TestXModemSender::peerThatStopsReadingFails() {
         request.replace('C', NAK);
     }
     rig.send(request);
-    QCOMPARE(rig.waitForEnd(60000), -6);
+    QCOMPARE(rig.waitForEnd(60000), int(xmodem::PortWouldNotTake));
     QCOMPARE(rig.readQuiet(1000).right(2), QByteArray("\x18\x18", 2));
 }
 
@@ -413,7 +413,7 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray(1, CAN));
-    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QVERIFY(rig.log().packets.size() < 4096);
     rig.readQuiet();
 }
@@ -427,7 +427,7 @@ void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray("x\x18\x18", 3));
-    QCOMPARE(rig.waitForEnd(), -4);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QVERIFY(rig.log().packets.size() < 4096);
     rig.readQuiet();
 }
@@ -453,7 +453,7 @@ void TestXModemSender::abortSendsTheCancelPair() {
     }
     rig.engine().AbortTransfer();
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -3);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::Aborted));
 }
 
 void TestXModemSender::missingFileCancels() {
@@ -461,7 +461,7 @@ void TestXModemSender::missingFileCancels() {
     QVERIFY(rig.isReady());
     rig.start(TVaTransferMode::tmUpload, rig.path(QStringLiteral("missing.bin")));
     QCOMPARE(rig.read(2), kCanPair);
-    QCOMPARE(rig.waitForEnd(), -12);
+    QCOMPARE(rig.waitForEnd(), int(xmodem::CannotOpenFile));
     QVERIFY(rig.log().fileInfos.isEmpty());
 }
 

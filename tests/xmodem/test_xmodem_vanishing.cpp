@@ -11,7 +11,7 @@
 using namespace xmtest;
 
 namespace {
-constexpr int kPortLost = -10;
+constexpr int kPortLost = xmodem::PortGone;
 // Far less than MaxErrors time-outs of the default 60 s, so only the loss can end it in time.
 constexpr int kEndWaitMs = 60000;
 } // namespace

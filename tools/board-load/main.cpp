@@ -16,7 +16,7 @@
 #include "hex_conversion.h"
 #include "progress_line.h"
 #include "va_comm.h"
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "window/message_wait.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
 #include "loader.h"

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 
 struct CliOptions {
     TVaTransferMode mode = TVaTransferMode::tmUpload;

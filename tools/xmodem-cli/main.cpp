@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "va_protocol.h"
+#include "xmodem_component.h"
 #include "cli_options.h"
 #include "va_comm.h"
 
