@@ -1,6 +1,6 @@
 // The virtual board's "loady" against lrzsz's YMODEM sender `sb` behind socat: one file and
 // batches of three, with 128-byte blocks and with 1K blocks (`sb -k`), files of 0, 1, 128,
-// 1025 bytes and 1 MiB, a name with blanks. The names, sizes and CRC-32s the board reports
+// 1025 bytes and 1 MiB, a name with blanks; and YMODEM-G ("loady -g"), which sb streams. The names, sizes and CRC-32s the board reports
 // are checked against the files, the CRC-32 worked out by Python's zlib.
 
 #include <QFile>
@@ -24,7 +24,6 @@ struct SentFile {
 };
 using SentFiles = QList<SentFile>;
 
-const QByteArray kAnnounced = "loady\r\r\nreceiving YMODEM batch (loady)\r\n";
 
 QByteArray randomData(int size, quint32 seed) {
     QByteArray data(size, '\0');
@@ -45,17 +44,23 @@ private slots:
 };
 
 void TestBoardYmodemLrzsz::batchFromSb_data() {
+    QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<SentFiles>("files");
-    QTest::newRow("one file of 1025 bytes") << QStringList{} << SentFiles{{"one.bin", 1025}};
-    QTest::newRow("one file of 1 MiB, 1K blocks") << QStringList{"-k"} << SentFiles{{"big.bin", 1 << 20}};
+    const QByteArray loady = "loady", streaming = "loady -g";
+    QTest::newRow("one file of 1025 bytes") << loady << QStringList{} << SentFiles{{"one.bin", 1025}};
+    QTest::newRow("one file of 1 MiB, 1K blocks") << loady << QStringList{"-k"} << SentFiles{{"big.bin", 1 << 20}};
     QTest::newRow("three small files")
-        << QStringList{} << SentFiles{{"empty", 0}, {"single byte", 1}, {"block.txt", 128}};
+        << loady << QStringList{} << SentFiles{{"empty", 0}, {"single byte", 1}, {"block.txt", 128}};
     QTest::newRow("three files, 1K blocks")
-        << QStringList{"-k"} << SentFiles{{"a name with blanks.bin", 1025}, {"empty", 0}, {"big.bin", 1 << 20}};
+        << loady << QStringList{"-k"} << SentFiles{{"a name with blanks.bin", 1025}, {"empty", 0}, {"big.bin", 1 << 20}};
+    // sb sends 1K blocks whenever the receiver asks with "G".
+    QTest::newRow("YMODEM-G, three files")
+        << streaming << QStringList{"-k"} << SentFiles{{"block.txt", 128}, {"a name with blanks.bin", 1025}, {"big.bin", 1 << 20}};
 }
 
 void TestBoardYmodemLrzsz::batchFromSb() {
+    QFETCH(QByteArray, command);
     QFETCH(QStringList, options);
     QFETCH(SentFiles, files);
     QVERIFY2(!QStandardPaths::findExecutable("sb").isEmpty(), "lrzsz is not installed");
@@ -81,8 +86,10 @@ void TestBoardYmodemLrzsz::batchFromSb() {
 
     VirtualBoard board({"--prompt", "62", "--requests", "40", "--request-interval", "250"});
     DeviceLine terminal(board.devicePath());
-    QVERIFY(terminal.write("loady\r"));
-    QCOMPARE(terminal.read(int(kAnnounced.size())), kAnnounced);
+    QVERIFY(terminal.write(command + "\r"));
+    const QByteArray announced = command + "\r\r\nreceiving " + (command.endsWith("-g") ? "streaming " : "") +
+                                 "YMODEM batch (" + command + ")\r\n";
+    QCOMPARE(terminal.read(int(announced.size())), announced);
     terminal.close(); // sb takes the line from here, its start requests too
 
     QProcess socat;

@@ -2,7 +2,8 @@
 // without a size, a damaged block 0 or one that does not read as a name and size asked for
 // again, names with control characters and paths shown escaped, EOT refused once (and a
 // single EOT taken after a wait), the sender cancelling mid-file, files cut short, blocks out
-// of order, and batches past the board's limit. Then the board is back at its interpreter.
+// of order, and batches past the board's limit; YMODEM-G ("loady -g"), where nothing is
+// asked for again. Then the board is back at its interpreter.
 
 #include <QTest>
 
@@ -41,6 +42,7 @@ QByteArray received(const QByteArray &escapedName, const QByteArray &data) {
 }
 
 const QByteArray kAnnounced = "loady\r\r\nreceiving YMODEM batch (loady)\r\n";
+const QByteArray kAnnouncedStreaming = "loady -g\r\r\nreceiving streaming YMODEM batch (loady -g)\r\n";
 const QByteArray kAck(1, ACK), kNak(1, NAK), kEot(1, EOT), kCanPair(2, CAN);
 const QByteArray kAckAsk = kAck + "C"; // acknowledged, and the next block asked for
 const QByteArray kEnd = blockZero("");
@@ -51,6 +53,8 @@ class TestBoardYmodemReceiver : public QObject {
 private slots:
     void exchange_data();
     void exchange();
+    void streaming_data();
+    void streaming();
     void giveUpWithoutSender();
 };
 
@@ -131,7 +135,9 @@ void TestBoardYmodemReceiver::exchange_data() {
         << unsized << unsizedAcks << QByteArray("batch failed: \"stream\" takes the batch past its limit of 1000 bytes");
 }
 
-void TestBoardYmodemReceiver::exchange() {
+// Types the command `announced` starts with, checks the announcement and the start request,
+// plays the sender's part of the exchange and checks the report.
+static void playSender(const QByteArray &announced, char request) {
     QFETCH(QByteArrayList, sent);
     QFETCH(QByteArrayList, replies);
     QFETCH(QByteArray, report);
@@ -139,8 +145,8 @@ void TestBoardYmodemReceiver::exchange() {
     VirtualBoard board({"--prompt", "62", "--requests", "2", "--request-interval", "60000", "--batch-limit",
                         QString::number(kLimit)});
     DeviceLine sender(board.devicePath());
-    QVERIFY(sender.write("loady\r"));
-    QCOMPARE(sender.read(int(kAnnounced.size()) + 1), kAnnounced + "C");
+    QVERIFY(sender.write(announced.left(announced.indexOf('\r') + 1)));
+    QCOMPARE(sender.read(int(announced.size()) + 1), announced + request);
     for (qsizetype i = 0; i < sent.size(); ++i) {
         QVERIFY(sender.write(sent[i]));
         if (!replies[i].isEmpty())
@@ -153,6 +159,29 @@ void TestBoardYmodemReceiver::exchange() {
     QVERIFY(sender.write("list\r")); // back at the interpreter
     QCOMPARE(sender.readThrough('>'), QByteArray("list\r>"));
 }
+
+void TestBoardYmodemReceiver::exchange() { playSender(kAnnounced, 'C'); }
+
+void TestBoardYmodemReceiver::streaming_data() {
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<QByteArrayList>("replies");
+    QTest::addColumn<QByteArray>("report");
+    const QByteArray text = payload(200, 7);
+    const QByteArray s1 = text.left(128), s2 = text.mid(128) + QByteArray(56, '\x1a');
+    const QByteArray h200 = blockZero(QByteArray("log.txt\0" "200", 11));
+    // Block 0 and the blocks are not acknowledged: the sender streams them.
+    QTest::newRow("streamed file") << QByteArrayList{h200 + block(1, s1) + block(2, s2), kEot, kEot, kEnd}
+                                   << QByteArrayList{"G", kNak, kAck + "G", kAck}
+                                   << received("log.txt", text) + "\r\nbatch received: 1 file, 200 bytes";
+    QTest::newRow("damaged block cancels")
+        << QByteArrayList{h200 + block(1, s1) + withByte(block(2, s2), 9, 'x')} << QByteArrayList{"G" + kCanPair}
+        << QByteArray("batch failed: wrong CRC in block 2, which YMODEM-G cannot ask for again");
+    QTest::newRow("damaged block 0 cancels")
+        << QByteArrayList{withByte(h200, 5, 'x')} << QByteArrayList{kCanPair}
+        << QByteArray("batch failed: wrong CRC in block 0, which YMODEM-G cannot ask for again");
+}
+
+void TestBoardYmodemReceiver::streaming() { playSender(kAnnouncedStreaming, 'G'); }
 
 void TestBoardYmodemReceiver::giveUpWithoutSender() {
     VirtualBoard board({"--prompt", "62", "--requests", "3", "--request-interval", "50"});

@@ -13,11 +13,12 @@ using Clock = std::chrono::steady_clock;
 bool startsBlockOrEnd(std::uint8_t byte) { return byte == SOH || byte == STX || byte == EOT || byte == CAN; }
 } // namespace
 
-std::optional<std::uint8_t> awaitFirstHeader(PtyDevice &line, StartRequests requests, std::string_view who) {
+std::optional<std::uint8_t> awaitFirstHeader(PtyDevice &line, StartRequests requests, char request,
+                                            std::string_view who) {
     const std::string prefix = std::string(who) + ": ";
-    for (int request = 1; request <= requests.count; ++request) {
-        line.send(kCrcRequest);
-        logLine(prefix + "start request " + std::to_string(request) + " of " + std::to_string(requests.count));
+    for (int sent = 1; sent <= requests.count; ++sent) {
+        line.send(request);
+        logLine(prefix + "start request " + std::to_string(sent) + " of " + std::to_string(requests.count));
         const auto nextRequest = Clock::now() + requests.interval;
         while (!stopRequested() && !line.failed()) {
             const auto byte = line.readByte(nextRequest - Clock::now());

@@ -16,7 +16,8 @@ namespace framing {
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
-constexpr char kCrcRequest = 'C';
+constexpr char kCrcRequest = 'C';       // asks for blocks with a CRC, each acknowledged
+constexpr char kStreamingRequest = 'G'; // YMODEM-G: blocks with a CRC, none acknowledged
 
 constexpr auto kByteTimeout = 1s;  // between the bytes of one block
 constexpr auto kBlockTimeout = 3s; // for the first byte of the next block
@@ -30,11 +31,12 @@ struct StartRequests {
     std::chrono::milliseconds interval;
 };
 
-// Sends the start request "C" (the log's lines start with `who`) until the sender begins,
+// Sends the start request `request` (the log's lines start with `who`) until the sender begins,
 // and yields the first byte of a block, EOT or CAN; nothing after the last request, or
 // when a stop signal came or the line failed. Other bytes on the line are left aside, since
 // a stray byte answered with NAK would ask the sender for checksum mode.
-std::optional<std::uint8_t> awaitFirstHeader(PtyDevice &line, StartRequests requests, std::string_view who);
+std::optional<std::uint8_t> awaitFirstHeader(PtyDevice &line, StartRequests requests, char request,
+                                            std::string_view who);
 
 struct Block {
     enum class Fault { None, CutShort, NumbersDisagree, WrongCrc };

@@ -129,6 +129,8 @@ std::string helpText() {
            "  or why it ended (\"no batch received: ...\", \"batch cancelled by the sender ...\",\n"
            "  \"batch failed: ...\"), and its prompt. A batch larger than the batch limit is\n"
            "  cancelled as soon as a file's size (or its data) shows it. Nothing is written to disk.\n"
+           "  A line \"loady -g\" does the same by YMODEM-G: it asks with \"G\" and acknowledges\n"
+           "  no block (EOT and the last, empty block 0 aside), so any fault cancels the batch.\n"
            "\n"
            "Boot loader:\n"
            "  A backslash (0x5C) followed by a size class letter \"a\" to \"d\" starts the boot\n"

@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kKeptLineLength = 4096;
 
 bool isLoadCommand(const std::string &text) { return text == "loadb" || text == "loadh" || text == "loadf"; }
-// Receives a YMODEM batch (ymodem_load.h) rather than program text.
-constexpr std::string_view kYmodemCommand = "loady";
 } // namespace
 
 Interpreter::Interpreter(PtyDevice &line, const BoardOptions &options) : line_(line), options_(options) {}
@@ -23,7 +21,7 @@ std::optional<Interpreter::Handover> Interpreter::take(std::uint8_t byte, Clock:
         backslashHeld_ = false;
         if (sizeClassOf(char(byte))) {
             dropEverything();
-            return Handover{Handover::To::BootLoader, char(byte)};
+            return Handover{Handover::To::BootLoader, char(byte), YmodemFlow::Acknowledged};
         }
         accept('\\', now);
     }
@@ -52,12 +50,12 @@ void Interpreter::endLine(Clock::time_point now) {
     if (load_) {
         ++load_->lines;
         answer({}, due);
-    } else if (text_ == kYmodemCommand) {
+    } else if (const auto flow = ymodemCommand(text_)) {
         logLine("load " + text_ + " started");
         // The receiver takes the line at once: what is due goes first, in order.
         sendAnswersNow();
-        line_.send(kYmodemAnnouncement);
-        handover_ = Handover{Handover::To::YmodemBatch};
+        line_.send(ymodemAnnouncement(*flow));
+        handover_ = Handover{Handover::To::YmodemBatch, 0, *flow};
     } else if (isLoadCommand(text_)) {
         load_ = ProgramLoad{text_, 0, 0, now};
         logLine("load " + text_ + " started");

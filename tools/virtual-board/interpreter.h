@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board_options.h"
+#include "ymodem_receiver.h"
 
 class PtyDevice;
 
@@ -23,7 +24,8 @@ public:
     struct Handover {
         enum class To { BootLoader, YmodemBatch };
         To to;
-        char sizeClass = 0; // the boot request's letter
+        char sizeClass = 0;                         // the boot request's letter
+        YmodemFlow flow = YmodemFlow::Acknowledged; // how the batch comes
     };
 
     // Takes one received byte. Yields where the line goes when the byte completes a boot

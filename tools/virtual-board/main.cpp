@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
             continue;
         const auto report = handover->to == Interpreter::Handover::To::BootLoader
                                 ? runBootLoader(line, options, handover->sizeClass)
-                                : runYmodemLoad(line, options);
+                                : runYmodemLoad(line, options, handover->flow);
         if (report)
             interpreter.answer(*report, Interpreter::Clock::now() + kReportPause);
     }

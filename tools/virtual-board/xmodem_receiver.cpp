@@ -30,7 +30,7 @@ private:
 };
 
 Reception Receiver::run() {
-    std::optional<std::uint8_t> header = awaitFirstHeader(line_, requests_, "boot");
+    std::optional<std::uint8_t> header = awaitFirstHeader(line_, requests_, kCrcRequest, "boot");
     if (!header)
         return end(stopRequested() ? Reception::Result::Interrupted : Reception::Result::NoSender);
     for (;;) {

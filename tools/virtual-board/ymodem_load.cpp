@@ -5,7 +5,6 @@
 
 #include "board_log.h"
 #include "crc32.h"
-#include "ymodem_receiver.h"
 
 namespace {
 std::string fileLine(const ReceivedFile &file) {
@@ -35,10 +34,24 @@ std::string endLine(const Batch &batch, const BoardOptions &options) {
 }
 } // namespace
 
-std::optional<std::string> runYmodemLoad(PtyDevice &line, const BoardOptions &options) {
-    logLine("loady: receiving a batch of at most " + std::to_string(options.batchLimit) + " bytes");
+std::optional<YmodemFlow> ymodemCommand(std::string_view line) {
+    if (line == "loady")
+        return YmodemFlow::Acknowledged;
+    if (line == "loady -g")
+        return YmodemFlow::Streaming;
+    return std::nullopt;
+}
+
+std::string_view ymodemAnnouncement(YmodemFlow flow) {
+    return flow == YmodemFlow::Streaming ? "\r\nreceiving streaming YMODEM batch (loady -g)\r\n"
+                                         : "\r\nreceiving YMODEM batch (loady)\r\n";
+}
+
+std::optional<std::string> runYmodemLoad(PtyDevice &line, const BoardOptions &options, YmodemFlow flow) {
+    logLine(std::string("loady: receiving a ") + (flow == YmodemFlow::Streaming ? "YMODEM-G" : "YMODEM") +
+            " batch of at most " + std::to_string(options.batchLimit) + " bytes");
     const Batch batch =
-        receiveYmodemBatch(line, {options.startRequests, options.requestInterval}, options.batchLimit);
+        receiveYmodemBatch(line, flow, {options.startRequests, options.requestInterval}, options.batchLimit);
     if (batch.result == Batch::Result::Interrupted)
         return std::nullopt;
     std::vector<std::string> lines;

@@ -14,8 +14,9 @@ std::string byteText(std::uint8_t byte) { return hexBytes(std::string(1, char(by
 
 class Receiver {
 public:
-    Receiver(PtyDevice &line, StartRequests requests, std::size_t limit)
-        : line_(line), requests_(requests), limit_(limit) {}
+    Receiver(PtyDevice &line, YmodemFlow flow, StartRequests requests, std::size_t limit)
+        : line_(line), streaming_(flow == YmodemFlow::Streaming),
+          request_(streaming_ ? kStreamingRequest : kCrcRequest), requests_(requests), limit_(limit) {}
     Batch run();
 
 private:
@@ -39,6 +40,8 @@ private:
     Batch end(Batch::Result result, std::string problem = {});
 
     PtyDevice &line_;
+    const bool streaming_;
+    const char request_; // asks for the next block 0, or a file's first block
     const StartRequests requests_;
     const std::size_t limit_;
     Batch batch_;
@@ -49,7 +52,7 @@ private:
 };
 
 Batch Receiver::run() {
-    std::optional<std::uint8_t> header = awaitFirstHeader(line_, requests_, "loady");
+    std::optional<std::uint8_t> header = awaitFirstHeader(line_, requests_, request_, "loady");
     if (!header)
         return end(stopRequested() ? Batch::Result::Interrupted : Batch::Result::NoSender);
     for (;;) {
@@ -59,7 +62,7 @@ Batch Receiver::run() {
         if (eotRefused_ && header != EOT && header != CAN)
             finished = endFileWithoutSecondEot(header);
         else if (!header) // before a file's first block the sender waits for "C" again
-            finished = reject("no block came in time", file_ && file_->blocks > 0 ? NAK : kCrcRequest);
+            finished = reject("no block came in time", file_ && file_->blocks > 0 ? NAK : request_);
         else if (*header == CAN)
             finished = takeCancel();
         else if (*header == EOT)
@@ -95,8 +98,9 @@ std::optional<Batch> Receiver::takeBlockZero(std::uint8_t header) {
                       std::to_string(limit_) + " bytes");
     logLine("loady: file " + name + (parsed->size ? " of " + std::to_string(*parsed->size) + " bytes" : ", no size given"));
     file_ = FileInProgress{std::move(parsed->name), parsed->size, {}, 0};
-    line_.send(ACK);
-    line_.send(kCrcRequest);
+    if (!streaming_)
+        line_.send(ACK);
+    line_.send(request_);
     return std::nullopt;
 }
 
@@ -112,15 +116,16 @@ std::optional<Batch> Receiver::takeDataBlock(std::uint8_t header) {
         file_->blocks = counter;
         errors_ = 0;
         logLine("loady: block " + std::to_string(counter) + " (" + std::to_string(block.data.size()) + " bytes)");
-        line_.send(ACK);
+        if (!streaming_)
+            line_.send(ACK);
         return std::nullopt;
     }
-    if (block.number == static_cast<std::uint8_t>(file_->blocks)) {
+    if (!streaming_ && block.number == static_cast<std::uint8_t>(file_->blocks)) {
         // Our answer was lost: the sender repeats the block we hold already (block 0 too).
         logLine("loady: block " + std::to_string(file_->blocks) + " again, acknowledged again");
         line_.send(ACK);
         if (file_->blocks == 0)
-            line_.send(kCrcRequest);
+            line_.send(request_);
         return std::nullopt;
     }
     return cancel("block " + std::to_string(block.number) + " came where " + std::to_string(expected) + " was due");
@@ -149,7 +154,7 @@ std::optional<Batch> Receiver::takeEot() {
         // Our ACK of the last file's EOT was lost.
         logLine("loady: EOT again, acknowledged again");
         line_.send(ACK);
-        line_.send(kCrcRequest);
+        line_.send(request_);
         return std::nullopt;
     }
     if (!eotRefused_) {
@@ -188,7 +193,7 @@ std::optional<Batch> Receiver::finishFile() {
     stored_ += file.data.size();
     batch_.files.push_back({std::move(file.name), std::move(file.data)});
     errors_ = 0;
-    line_.send(kCrcRequest);
+    line_.send(request_);
     return std::nullopt;
 }
 
@@ -196,7 +201,7 @@ std::optional<Batch> Receiver::finishFile() {
 std::optional<Batch> Receiver::takeCancel() {
     const auto next = line_.readByte(kByteTimeout);
     if (next != CAN)
-        return reject("a single CAN where a block begins", file_ && file_->blocks > 0 ? NAK : kCrcRequest);
+        return reject("a single CAN where a block begins", file_ && file_->blocks > 0 ? NAK : request_);
     drain(line_);
     std::string problem = "cancelled by the sender";
     if (file_)
@@ -221,8 +226,10 @@ std::optional<Batch> Receiver::rejectFaulty(Block::Fault fault, const std::strin
 }
 
 // Counts a faulty block (or a wait without one) and answers it with `answer`, unless there
-// have been too many in a row.
+// have been too many in a row or the sender streams.
 std::optional<Batch> Receiver::reject(const std::string &reason, std::uint8_t answer) {
+    if (streaming_)
+        return cancel(reason + ", which YMODEM-G cannot ask for again");
     ++errors_;
     logLine("loady: " + reason + ", error " + std::to_string(errors_) + " of " + std::to_string(kMaxErrors));
     drain(line_);
@@ -245,6 +252,6 @@ Batch Receiver::end(Batch::Result result, std::string problem) {
 }
 } // namespace
 
-Batch receiveYmodemBatch(PtyDevice &line, StartRequests requests, std::size_t limit) {
-    return Receiver(line, requests, limit).run();
+Batch receiveYmodemBatch(PtyDevice &line, YmodemFlow flow, StartRequests requests, std::size_t limit) {
+    return Receiver(line, flow, requests, limit).run();
 }

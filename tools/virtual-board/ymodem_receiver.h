@@ -3,6 +3,8 @@
 // file's block 0 (name and size), acknowledges it and asks with "C" again for the file's
 // blocks of 1024 or 128 bytes, each checked by its CRC-16, until EOT, which it refuses once
 // and acknowledges the second time. An empty block 0 ends the batch. The files stay in memory.
+// YMODEM-G asks with "G" instead and acknowledges no block but the last, empty block 0 and
+// EOT: the sender streams, so a fault cannot be asked for again and cancels the batch.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,8 @@ struct Batch {
     std::string problem;             // why it failed
 };
 
+enum class YmodemFlow { Acknowledged, Streaming };
+
 // Receives one batch of at most `limit` bytes in all; a batch that would hold more is
 // refused with a cancel as soon as block 0 tells a size past it, or its data passes it.
-Batch receiveYmodemBatch(PtyDevice &line, framing::StartRequests requests, std::size_t limit);
+Batch receiveYmodemBatch(PtyDevice &line, YmodemFlow flow, framing::StartRequests requests, std::size_t limit);
