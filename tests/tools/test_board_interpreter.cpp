@@ -50,6 +50,9 @@ void TestBoardInterpreter::answersLines_data() {
     QTest::newRow("load command in capitals") << QStringList{} << QByteArray("LOADH\r") << QByteArray("LOADH\r\x06");
     QTest::newRow("load command with a blank") << QStringList{} << QByteArray("loadb \r") << QByteArray("loadb \r\x06");
     QTest::newRow("other load word") << QStringList{} << QByteArray("loadx\r") << QByteArray("loadx\r\x06");
+    QTest::newRow("batch command in capitals") << QStringList{} << QByteArray("LOADY\r") << QByteArray("LOADY\r\x06");
+    QTest::newRow("batch command, unknown option")
+        << QStringList{} << QByteArray("loady -x\r") << QByteArray("loady -x\r\x06");
 }
 
 void TestBoardInterpreter::answersLines() {

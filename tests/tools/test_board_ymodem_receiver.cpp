@@ -108,6 +108,20 @@ void TestBoardYmodemReceiver::exchange_data() {
         << QByteArrayList{blockZero(QByteArray("../../etc/passwd\0" "0", 18)), kEot, kEot, kEnd}
         << QByteArrayList{kAckAsk, kNak, kAckAsk, kAck} << received("../../etc/passwd", {}) + "\r\nbatch received: 1 file, 0 bytes";
 
+    QTest::newRow("EOT again after its answer was lost")
+        << sendText + QByteArrayList{kEot, kEnd} << acksText + QByteArrayList{kAckAsk, kAck}
+        << textReceived + "\r\nbatch received: 1 file, 300 bytes";
+    QTest::newRow("single CAN taken for noise")
+        << QByteArrayList{h300, block(1, s1), QByteArray(1, CAN)} + sendText.mid(2) + QByteArrayList{kEnd}
+        << QByteArrayList{kAckAsk, kAck, kNak} + acksText.mid(2) + QByteArrayList{kAck}
+        << textReceived + "\r\nbatch received: 1 file, 300 bytes";
+    QByteArrayList faulty, naks;
+    for (int n = 1; n <= 10; ++n) {
+        faulty << withByte(h300, 30, char(n));
+        naks << (n < 10 ? kNak : kCanPair);
+    }
+    QTest::newRow("ten faulty blocks")
+        << faulty << naks << QByteArray("batch failed: too many faulty blocks, the last: wrong CRC in block 0");
     QTest::newRow("sender cancels mid-file")
         << QByteArrayList{h0, kEot, kEot, h300, block(1, s1), kCanPair} << QByteArrayList{kAckAsk, kNak, kAckAsk, kAckAsk, kAck, {}}
         << received("empty", {}) + "\r\nbatch cancelled by the sender in \"notes.txt\" after 128 bytes";
