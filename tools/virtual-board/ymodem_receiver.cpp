@@ -61,7 +61,7 @@ Batch Receiver::run() {
             return end(Batch::Result::Interrupted);
         if (eotRefused_ && header != EOT && header != CAN)
             finished = endFileWithoutSecondEot(header);
-        else if (!header) // before a file's first block the sender waits for "C" again
+        else if (!header) // before a file's first block the sender waits for its request again
             finished = reject("no block came in time", file_ && file_->blocks > 0 ? NAK : request_);
         else if (*header == CAN)
             finished = takeCancel();
