@@ -102,9 +102,9 @@ void TestXModemSender::sendsPaddedBlocksThenEndOfFile() {
     QCOMPARE(rig.waitForEnd(), 0);
 
     QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{file, fileSize}}));
-    QCOMPARE(rig.log().packets.size(), blocks);
-    for (int n = 1; n <= blocks; ++n)
-        QCOMPARE(rig.log().packets[n - 1], qMakePair(n, std::min(n * mode.size, fileSize)));
+    const QString fault =
+        packetEventsFault(rig.log().packets, blocks, [&](int n) { return std::min(n * mode.size, fileSize); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(rig.log().errorCodes.isEmpty());
 }
 
@@ -341,14 +341,11 @@ void TestXModemSender::fileThatShrinksEndsWhereItNowEnds() {
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
     QVERIFY(testsupport::writeFile(file, pattern(3 * 128)));
-    // The worker waits for the handler, so the file is cut between the first two blocks.
-    QObject::connect(&rig.engine(), &TVaXModem::OnPacketEvent, &rig.engine(), [&](QObject *, int packet, int) {
-        if (packet == 1)
-            QFile::resize(file, 64);
-    });
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send(QByteArray(1, NAK));
     QCOMPARE(rig.read(132), block(1, pattern(128), 128, Check::Sum));
+    // Cut while the sender waits for the first block's answer.
+    QVERIFY(QFile::resize(file, 64));
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.read(1), QByteArray(1, EOT));
     rig.send(QByteArray(1, ACK));
