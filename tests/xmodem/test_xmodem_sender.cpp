@@ -410,9 +410,11 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray(1, CAN));
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(rig.log().packets.size() < 4096);
+    // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
+    // would end for that instead.
     rig.readQuiet();
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
 }
 
 void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
@@ -424,9 +426,11 @@ void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray("x\x18\x18", 3));
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(rig.log().packets.size() < 4096);
+    // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
+    // would end for that instead.
     rig.readQuiet();
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
 }
 
 void TestXModemSender::abortSendsTheCancelPair_data() {
