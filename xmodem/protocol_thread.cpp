@@ -1,9 +1,11 @@
 #include "protocol_thread.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "va_protocol.h"
 
@@ -33,9 +35,16 @@ void TVaProtocolThread::Run() {
     // object whose last event is already queued (and goes with it). Nothing touches the
     // object after the lock is released.
     std::lock_guard lock(handOverLock_);
-    QMetaObject::invokeMethod(this, "Finish", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "ServeEnd", Qt::QueuedConnection);
     ended_ = true;
     handOverPosted_.notify_all();
+}
+
+void TVaProtocolThread::ServeEnd() {
+    if (inPacketHandler_)
+        endHeld_ = true;
+    else
+        Finish();
 }
 
 void TVaProtocolThread::Finish() {
@@ -319,9 +328,53 @@ void TVaProtocolThread::Synchronize(void (TVaProtocolThread::*call)()) {
 }
 
 void TVaProtocolThread::ServeHandOver() {
+    if (inPacketHandler_) {
+        handOverHeld_ = true;
+        return;
+    }
     std::unique_lock lock(handOverLock_);
     if (pendingCall_)
         ServePending(lock);
+}
+
+void TVaProtocolThread::PostPacketEvent(int packet, int byteCount) {
+    if (inline_) {
+        DoPacketEvent(packet, byteCount);
+        return;
+    }
+    std::lock_guard lock(packetLock_);
+    const bool posted = pendingPacket_.has_value();
+    pendingPacket_ = PacketEvent{packet, byteCount};
+    // One posted call at a time, whatever the number of blocks it stands for.
+    if (!posted)
+        QMetaObject::invokeMethod(this, "ServePacketEvents", Qt::QueuedConnection);
+}
+
+std::optional<TVaProtocolThread::PacketEvent> TVaProtocolThread::TakePacketEvent() {
+    std::lock_guard lock(packetLock_);
+    return std::exchange(pendingPacket_, std::nullopt);
+}
+
+void TVaProtocolThread::ServePacketEvents() {
+    // Called from a packet handler's own event loop: the handler's caller below takes the
+    // pair once it has returned.
+    if (inPacketHandler_)
+        return;
+    // A handler that destroys the component ends this object with it (FinishNow).
+    const QPointer<TVaProtocolThread> alive(this);
+    inPacketHandler_ = true;
+    while (const std::optional<PacketEvent> event = TakePacketEvent()) {
+        DoPacketEvent(event->packet, event->byteCount);
+        if (!alive)
+            return;
+    }
+    inPacketHandler_ = false;
+    // What was held while the handler ran, in the order it came: a worker that waits in a
+    // hand-over posts nothing after it, and the end comes after everything.
+    if (std::exchange(handOverHeld_, false))
+        ServeHandOver();
+    else if (std::exchange(endHeld_, false))
+        Finish();
 }
 
 void TVaProtocolThread::FinishNow() {

@@ -14,6 +14,18 @@
 // A transfer ends at once, without counting time-outs, when the port reports that its
 // device went away (PortGone) or when the port does not take the bytes written to it
 // (PortWouldNotTake).
+//
+// Hand-overs. An error and a file's name and size (Synchronize) wait until the handler has
+// returned. A block's packet event is posted instead, and the worker goes on at once: while
+// one waits for the user-interface thread, a later block's pair takes its place, so a busy
+// user-interface thread sees fewer events, never a held-up transfer. What the handler gets:
+//  - every pair it gets is one that happened, in the order they happened, packet numbers
+//    rising and counts never going back;
+//  - the last pair before the end is the last block that went through;
+//  - the events never nest: while a packet handler runs an event loop of its own, what the
+//    worker hands over meanwhile (the next packet, an error, the end) waits until it has
+//    returned, and comes in the order it happened. (A worker that waits in an error's
+//    hand-over then waits for that too, as it waits for any error's handler.)
 
 #include <QFile>
 #include <QObject>
@@ -22,6 +34,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "receive_buffer.h"
@@ -113,6 +126,11 @@ protected:
     void Synchronize(void (Worker::*call)()) {
         Synchronize(static_cast<void (TVaProtocolThread::*)()>(call));
     }
+    // Has DoPacketEvent run on the user-interface thread with this pair, or with a later
+    // one, without waiting for it (see "Hand-overs" above).
+    void PostPacketEvent(int packet, int byteCount);
+    // User-interface thread: a posted block's packet number and byte count.
+    virtual void DoPacketEvent(int /*packet*/, int /*byteCount*/) {}
 
     TVaProtocol *Owner() const { return owner_; }
     QFile &File() { return file_; }
@@ -134,8 +152,16 @@ private:
     // Invoked by name, so that a queued call holds no functor of ours for the other thread
     // to read (ThreadSanitizer cannot see the event queue's lock).
     Q_INVOKABLE void ServeHandOver();
-    Q_INVOKABLE void Finish();
+    Q_INVOKABLE void ServePacketEvents();
+    // The posted end: after a packet handler that runs an event loop has returned.
+    Q_INVOKABLE void ServeEnd();
+    void Finish();
     void ServePending(std::unique_lock<std::mutex> &lock);
+    struct PacketEvent {
+        int packet;
+        int byteCount;
+    };
+    std::optional<PacketEvent> TakePacketEvent();
 
     xmodem::ReceiveBuffer buffer_;
     QFile file_;
@@ -164,4 +190,12 @@ private:
     void (TVaProtocolThread::*pendingCall_)() = nullptr;
     bool ended_ = false;
     std::thread thread_;
+
+    // The latest block's pair not yet handed over; a posted ServePacketEvents takes it.
+    std::mutex packetLock_;
+    std::optional<PacketEvent> pendingPacket_;
+    // User-interface thread: a packet handler runs, and what came meanwhile waits for it.
+    bool inPacketHandler_ = false;
+    bool handOverHeld_ = false;
+    bool endHeld_ = false;
 };

@@ -10,11 +10,13 @@
 //    emitted on this thread.
 //  - The worker thread (TVaXModemThread, one per transfer) runs the protocol: it takes bytes
 //    from its receive buffer, waiting at most Timeout ms at a time, writes to the port itself,
-//    and hands each event to the user-interface thread, blocking until the handlers have
-//    returned (OnPacketEvent, once a block, only when a handler is connected). Every ending
+//    and hands each event to the user-interface thread: OnError and OnFileInfo blocking until
+//    the handlers have returned, OnPacketEvent (only when a handler is connected) posted
+//    without waiting, the latest block's pair standing for those the user-interface thread
+//    has not come to yet (TVaProtocolThread tells what a handler can count on). Every ending
 //    goes through the worker's Fail(code); the worker then posts its end notification and
 //    returns, and the notification joins it, deletes it, makes the registration inactive
-//    and emits OnTransferEnd(code).
+//    and emits OnTransferEnd(code), after the last block's OnPacketEvent.
 // Received bytes reach the worker's buffer on the port's I/O thread, without a trip through
 // the user-interface thread: the delivery only locks the buffer and signals the worker, and
 // only once the worker has what it waits for (a whole block, inside one). The port hands over

@@ -13,6 +13,10 @@ public:
 
 signals:
     void OnFileInfo(QObject *Sender, const QString &Name, int Size);
+    // A block went through: its number and the bytes of the file sent or received so far. Not
+    // one for every block: blocks that went through while the user-interface thread was busy
+    // are told by the latest of them alone. The pairs come in order, counts never going back,
+    // and the last one before OnTransferEnd is the last block that went through.
     void OnPacketEvent(QObject *Sender, int Packet, int ByteCount);
 
 private:

@@ -48,20 +48,17 @@ void TVaXYModemThread::SignalFileInfo(const QString &name, int size) {
 }
 
 void TVaXYModemThread::SignalPacket(int packet, int byteCount) {
-    // A round trip to the user-interface thread for every block, only when someone listens.
-    if (!static_cast<TVaXYModem *>(Owner())->HasPacketHandler())
-        return;
-    packet_ = packet;
-    byteCount_ = byteCount;
-    Synchronize(&TVaXYModemThread::DoPacketEvent);
+    // Posted, not waited for, and only when someone listens.
+    if (static_cast<TVaXYModem *>(Owner())->HasPacketHandler())
+        PostPacketEvent(packet, byteCount);
 }
 
 void TVaXYModemThread::DoFileInfo() {
     static_cast<TVaXYModem *>(Owner())->DoFileInfo(fileInfoName_, fileInfoSize_);
 }
 
-void TVaXYModemThread::DoPacketEvent() {
-    static_cast<TVaXYModem *>(Owner())->DoPacketEvent(packet_, byteCount_);
+void TVaXYModemThread::DoPacketEvent(int packet, int byteCount) {
+    static_cast<TVaXYModem *>(Owner())->DoPacketEvent(packet, byteCount);
 }
 
 // --- sending ---

@@ -66,14 +66,12 @@ private:
     void SignalFileInfo(const QString &name, int size);
     void SignalPacket(int packet, int byteCount);
     void DoFileInfo();
-    void DoPacketEvent();
+    void DoPacketEvent(int packet, int byteCount) override;
 
     quint8 block_[1024] = {};
     // A block as it is on the line: header, number, complement, data, check value. The
     // sender builds it here, the receiver reads into it.
     quint8 frame_[3 + 1024 + 2] = {};
-    int packet_ = 0;
-    int byteCount_ = 0;
     QString fileInfoName_;
     int fileInfoSize_ = 0;
     // Number of the block last written, so that its repeat (its ACK was lost) is recognised.

@@ -10,6 +10,20 @@
 
 namespace xmtest {
 
+QString packetEventsFault(const QList<QPair<int, int>> &packets, int blocks, const std::function<int(int)> &countAfter) {
+    if (packets.isEmpty())
+        return blocks == 0 ? QString() : QStringLiteral("no packet event for %1 blocks").arg(blocks);
+    int previous = 0;
+    for (const auto &[packet, count] : packets) {
+        if (packet <= previous || packet > blocks)
+            return QStringLiteral("packet %1 after packet %2 of %3").arg(packet).arg(previous).arg(blocks);
+        if (count != countAfter(packet))
+            return QStringLiteral("packet %1 with %2 bytes, not %3").arg(packet).arg(count).arg(countAfter(packet));
+        previous = packet;
+    }
+    return previous == blocks ? QString() : QStringLiteral("the last event is packet %1 of %2").arg(previous).arg(blocks);
+}
+
 EngineRig::EngineRig() : pty_(std::make_unique<testsupport::PtyPair>()), engine_(std::make_unique<TVaXModem>()) {
     if (pty_->isValid())
         open(pty_->devicePath());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include "xmodem_component.h"
@@ -25,6 +26,12 @@ struct EventLog {
     QList<int> exitCodes;
     int starts = 0;
 };
+
+// What is wrong with the packet events of a transfer of `blocks` blocks, after the n-th of
+// which `countAfter(n)` bytes had gone through; empty when nothing is. The events may stand
+// for several blocks each, but every one must be a pair that happened, the packet numbers
+// must rise, and the last must be the last block's.
+QString packetEventsFault(const QList<QPair<int, int>> &packets, int blocks, const std::function<int(int)> &countAfter);
 
 class EngineRig {
 public:

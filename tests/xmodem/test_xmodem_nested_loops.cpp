@@ -1,13 +1,17 @@
 // Handlers of the engine's events that run an event loop of their own, as a message box
 // does: the program goes on (the box's own timer fires, the box closes), the transfer ends,
-// and the next one can start.
+// and the next one can start. A packet handler's box holds back the events that come while it
+// is open (the next packet, the end) until it has closed: they never nest in it.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include <thread>
+
 #include "engine_rig.h"
+#include "streaming_peer.h"
 #include "test_files.h"
 #include "xmodem_frames.h"
 
@@ -28,6 +32,7 @@ class TestXModemNestedLoops : public QObject {
 private slots:
     void boxInTheEndHandler();
     void boxInTheErrorHandler();
+    void boxInThePacketHandler();
 };
 
 void TestXModemNestedLoops::boxInTheEndHandler() {
@@ -60,6 +65,34 @@ void TestXModemNestedLoops::boxInTheErrorHandler() {
     rig.start(TVaTransferMode::tmDownload, rig.path(QStringLiteral("f.bin")), TVaXProtocol::XModem1K);
     QCOMPARE(rig.waitForEnd(), int(xmodem::TooManyErrors));
     QCOMPARE(boxesClosed, 2);
+}
+
+void TestXModemNestedLoops::boxInThePacketHandler() {
+    EngineRig rig;
+    QVERIFY(rig.isReady());
+    int depth = 0, deepest = 0, boxesClosed = 0;
+    bool endInsideBox = false;
+    connect(&rig.engine(), &TVaXModem::OnPacketEvent, &rig.engine(), [&](QObject *, int packet, int) {
+        deepest = std::max(deepest, ++depth);
+        showModalBox(QStringLiteral("Packet %1").arg(packet));
+        ++boxesClosed;
+        --depth;
+    });
+    connect(&rig.engine(), &TVaXModem::OnTransferEnd, &rig.engine(), [&] { endInsideBox = depth > 0; });
+    const QByteArray data = pattern(64 * 1024, 5);
+    const QString file = rig.path(QStringLiteral("f.bin"));
+    bool ok = false;
+    std::thread peer([&] { ok = streamFile(rig.peerFd(), data); });
+    rig.start(TVaTransferMode::tmDownload, file, TVaXProtocol::XModemG);
+    const int exitCode = rig.waitForEnd();
+    peer.join();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(ok);
+    QCOMPARE(deepest, 1);
+    QVERIFY(!endInsideBox);
+    QCOMPARE(boxesClosed, int(rig.log().packets.size()));
+    QCOMPARE(rig.log().packets.last(), qMakePair(64, 64 * 1024));
+    QVERIFY(testsupport::readFile(file) == data);
 }
 
 QTEST_MAIN(TestXModemNestedLoops)

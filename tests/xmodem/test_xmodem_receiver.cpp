@@ -119,7 +119,9 @@ void TestXModemReceiver::takesBothBlockSizesAndWritesThemWhole() {
     QVERIFY(rig.sendConfirmedEnd());
     QCOMPARE(rig.waitForEnd(), 0);
     QCOMPARE(testsupport::readFile(file), expected);
-    QCOMPARE(rig.log().packets, (QList<QPair<int, int>>{{1, 1024}, {2, 1152}, {3, 2176}, {4, 2304}}));
+    const QList<int> counts{1024, 1152, 2176, 2304};
+    const QString fault = packetEventsFault(rig.log().packets, int(counts.size()), [&](int n) { return counts[n - 1]; });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(rig.log().errorCodes.isEmpty());
 }
 

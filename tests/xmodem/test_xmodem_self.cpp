@@ -48,6 +48,7 @@ void TestXModemSelf::transfer() {
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(a) && QFile::exists(b); }, 10000));
     const QByteArray data = pattern(size, size);
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
+    QList<QPair<int, int>> sentPackets, receivedPackets;
     {
         EngineRig sender(a);
         EngineRig receiver(b);
@@ -58,9 +59,14 @@ void TestXModemSelf::transfer() {
         QCOMPARE(receiver.waitForEnd(), 0);
         QCOMPARE(sender.waitForEnd(), 0);
         QVERIFY(sender.log().errorCodes.isEmpty() && receiver.log().errorCodes.isEmpty());
-        QCOMPARE(receiver.log().packets.size(), sender.log().packets.size());
+        sentPackets = sender.log().packets;
+        receivedPackets = receiver.log().packets;
     }
     const int blockSize = protocol == TVaXProtocol::XModem ? 128 : 1024;
+    const int blocks = int(padded(data, blockSize).size() / blockSize);
+    const QString fault = packetEventsFault(sentPackets, blocks, [&](int n) { return std::min(n * blockSize, size); }) +
+                          packetEventsFault(receivedPackets, blocks, [&](int n) { return n * blockSize; });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(testsupport::readFile(work.filePath(QStringLiteral("out.bin"))) == padded(data, blockSize));
     link.kill();
     link.waitForFinished();

@@ -102,9 +102,9 @@ void TestXModemSender::sendsPaddedBlocksThenEndOfFile() {
     QCOMPARE(rig.waitForEnd(), 0);
 
     QCOMPARE(rig.log().fileInfos, (QList<QPair<QString, int>>{{file, fileSize}}));
-    QCOMPARE(rig.log().packets.size(), blocks);
-    for (int n = 1; n <= blocks; ++n)
-        QCOMPARE(rig.log().packets[n - 1], qMakePair(n, std::min(n * mode.size, fileSize)));
+    const QString fault =
+        packetEventsFault(rig.log().packets, blocks, [&](int n) { return std::min(n * mode.size, fileSize); });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(rig.log().errorCodes.isEmpty());
 }
 
@@ -341,14 +341,11 @@ void TestXModemSender::fileThatShrinksEndsWhereItNowEnds() {
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
     QVERIFY(testsupport::writeFile(file, pattern(3 * 128)));
-    // The worker waits for the handler, so the file is cut between the first two blocks.
-    QObject::connect(&rig.engine(), &TVaXModem::OnPacketEvent, &rig.engine(), [&](QObject *, int packet, int) {
-        if (packet == 1)
-            QFile::resize(file, 64);
-    });
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send(QByteArray(1, NAK));
     QCOMPARE(rig.read(132), block(1, pattern(128), 128, Check::Sum));
+    // Cut while the sender waits for the first block's answer.
+    QVERIFY(QFile::resize(file, 64));
     rig.send(QByteArray(1, ACK));
     QCOMPARE(rig.read(1), QByteArray(1, EOT));
     rig.send(QByteArray(1, ACK));
@@ -413,9 +410,11 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray(1, CAN));
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(rig.log().packets.size() < 4096);
+    // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
+    // would end for that instead.
     rig.readQuiet();
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
 }
 
 void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
@@ -427,9 +426,11 @@ void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
     rig.send(QByteArray("x\x18\x18", 3));
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(rig.log().packets.size() < 4096);
+    // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
+    // would end for that instead.
     rig.readQuiet();
+    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
 }
 
 void TestXModemSender::abortSendsTheCancelPair_data() {

@@ -68,7 +68,9 @@ void TestXModemStreaming::streamingPeerToOurReceiver() {
     QCOMPARE(exitCode, 0);
     QVERIFY(ok);
     QVERIFY(testsupport::readFile(file) == padded(data, 1024));
-    QCOMPARE(rig.log().packets.size(), int(padded(data, 1024).size() / 1024));
+    const QString fault =
+        packetEventsFault(rig.log().packets, int(padded(data, 1024).size() / 1024), [](int n) { return n * 1024; });
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestXModemStreaming)

@@ -62,7 +62,9 @@ void TestXModemStreamingFullSpeed::streamToOurReceiver() {
         QTest::qWait(300); // the sender listens before the receiver asks
         rig.start(TVaTransferMode::tmDownload, received, TVaXProtocol::XModemG);
         code = rig.waitForEnd(kEndWaitMs);
-        QCOMPARE(rig.log().packets.size(), int(padded(data, 1024).size() / 1024));
+        const QString fault =
+            packetEventsFault(rig.log().packets, int(padded(data, 1024).size() / 1024), [](int n) { return n * 1024; });
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         // The port discards what it has not sent when it closes: our last ACK must get out.
         QVERIFY(QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, kEndWaitMs));
     }
