@@ -42,7 +42,7 @@ private:
 } // namespace
 
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
-    : converterPath(findConverter(QCoreApplication::applicationDirPath())),
+    : converterPath(loader::findConverter(QCoreApplication::applicationDirPath())),
       windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
     buildLayout();
     VaComm3 = new TVaComm(comm::makeSerialPortDevice, this);
@@ -99,15 +99,15 @@ void TfrmLoader::connectHandlers() {
 }
 
 QString TfrmLoader::makeBinaryFile() {
-    const ConversionOutcome outcome = convertHexFile(
-        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, passOnToStandardOutput);
+    const loader::ConversionOutcome outcome = loader::convertHexFile(
+        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, loader::passOnToStandardOutput);
     switch (outcome.kind) {
-    case ConversionOutcome::Kind::Image:
+    case loader::ConversionOutcome::Kind::Image:
         return outcome.text;
-    case ConversionOutcome::Kind::Refusal:
+    case loader::ConversionOutcome::Kind::Refusal:
         dialogs_.showMessage(this, outcome.text);
         break;
-    case ConversionOutcome::Kind::ConverterFailed:
+    case loader::ConversionOutcome::Kind::ConverterFailed:
         guard_.report(outcome.text);
         break;
     }
@@ -141,13 +141,13 @@ void TfrmLoader::cmdOkClick() {
     imageFile.close();
 
     DialogLoaderHost host(*this, term);
-    switch (runBootHandshake(host, imageSize)) {
-    case HandshakeEnd::BootLoaderReady:
+    switch (loader::runBootHandshake(host, imageSize)) {
+    case loader::HandshakeEnd::BootLoaderReady:
         break;
-    case HandshakeEnd::TimedOut:
+    case loader::HandshakeEnd::TimedOut:
         dialogs_.showMessage(this, QStringLiteral("Time out waiting for device"));
         return;
-    case HandshakeEnd::Unreachable:
+    case loader::HandshakeEnd::Unreachable:
         return;
     }
     VaXModem2->SetFileName(image);

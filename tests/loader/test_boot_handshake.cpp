@@ -6,6 +6,8 @@
 
 #include "boot_handshake.h"
 
+using namespace loader;
+
 namespace {
 // A board on a host whose tick counter advances once a wait. It answers at a given wait with
 // a given text, and can vanish at a given wait.

@@ -64,8 +64,8 @@ std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &argumen
     if (parser.isSet(size)) {
         bool ok = false;
         const int kib = parser.value(size).toInt(&ok);
-        if (!ok || kib < 1 || kib > kLargestFlashK) {
-            error = QStringLiteral("--size is the flash window in KiB, from 1 to %1").arg(kLargestFlashK);
+        if (!ok || kib < 1 || kib > loader::kLargestFlashK) {
+            error = QStringLiteral("--size is the flash window in KiB, from 1 to %1").arg(loader::kLargestFlashK);
             return std::nullopt;
         }
         options.flashSizeK = QString::number(kib);

@@ -37,7 +37,7 @@ void complain(const QString &text) {
 // The converter's report goes to standard output as it comes; its last line has no line end.
 bool reportEndsItsLine = true;
 void passOn(const QByteArray &output) {
-    passOnToStandardOutput(output);
+    loader::passOnToStandardOutput(output);
     if (!output.isEmpty())
         reportEndsItsLine = output.endsWith('\n');
 }
@@ -103,12 +103,12 @@ int main(int argc, char *argv[]) {
         return kLoaded;
     }
 
-    const ConversionOutcome image = convertHexFile(
-        {findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address, options->flashSizeK},
+    const loader::ConversionOutcome image = loader::convertHexFile(
+        {loader::findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address, options->flashSizeK},
         passOn);
     if (!reportEndsItsLine)
         std::fputc('\n', stdout);
-    if (image.kind != ConversionOutcome::Kind::Image) {
+    if (image.kind != loader::ConversionOutcome::Kind::Image) {
         complain(image.text);
         return kNoImage;
     }
@@ -126,13 +126,13 @@ int main(int argc, char *argv[]) {
     }
 
     ConsoleLoaderHost host(port, options->dtrLow);
-    switch (runBootHandshake(host, QFileInfo(image.text).size())) {
-    case HandshakeEnd::BootLoaderReady:
+    switch (loader::runBootHandshake(host, QFileInfo(image.text).size())) {
+    case loader::HandshakeEnd::BootLoaderReady:
         break;
-    case HandshakeEnd::TimedOut:
+    case loader::HandshakeEnd::TimedOut:
         complain(QStringLiteral("Time out waiting for device"));
         return kNoBootLoader;
-    case HandshakeEnd::Unreachable:
+    case loader::HandshakeEnd::Unreachable:
         return kDeviceGone;
     }
 
