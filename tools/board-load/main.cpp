@@ -5,15 +5,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include "board_load_options.h"
-#include "boot_handshake.h"
-#include "console_loader_host.h"
 #include "hex_conversion.h"
+#include "load_sequence.h"
+#include "port_loader_host.h"
 #include "progress_line.h"
 #include "va_comm.h"
 #include "xmodem_component.h"
@@ -42,32 +41,8 @@ void passOn(const QByteArray &output) {
         reportEndsItsLine = output.endsWith('\n');
 }
 
-// Sends the image with the engine attached to the port; the engine's exit code.
-int sendImage(TVaComm &port, const QString &image) {
-    TVaXModem engine;
-    engine.SetProtocol(TVaXProtocol::XModem); // the sender follows the boot loader's request
-    engine.SetMode(TVaTransferMode::tmUpload);
-    engine.SetFileName(image);
-    ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) == 1);
-    QObject::connect(&engine, &TVaXModem::OnFileInfo, [&](QObject *, const QString &, int size) { progress.setTotal(size); });
-    QObject::connect(&engine, &TVaXModem::OnPacketEvent, [&](QObject *, int, int bytes) { progress.update(bytes); });
-    int exitCode = 0;
-    bool ended = false;
-    QObject::connect(&engine, &TVaXModem::OnTransferEnd, [&](QObject *, int code) {
-        exitCode = code;
-        ended = true;
-    });
-    engine.SetComm(&port);
-    engine.StartTransfer();
-    while (!ended)
-        waitForMessages(100);
-    progress.finish();
-    engine.SetComm(nullptr);
-    return exitCode;
-}
-
 // What the board says once it has the image.
-void printReply(ConsoleLoaderHost &host) {
+void printReply(loader::PortLoaderHost &host) {
     QElapsedTimer all, quiet;
     all.start();
     quiet.start();
@@ -103,42 +78,63 @@ int main(int argc, char *argv[]) {
         return kLoaded;
     }
 
-    const loader::ConversionOutcome image = loader::convertHexFile(
-        {loader::findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address, options->flashSizeK},
-        passOn);
-    if (!reportEndsItsLine)
-        std::fputc('\n', stdout);
-    if (image.kind != loader::ConversionOutcome::Kind::Image) {
-        complain(image.text);
-        return kNoImage;
-    }
-
     TVaComm port;
     // The port's own report of a device that went away.
     QObject::connect(&port, &TVaComm::OnError, [](TVaComm *, const QString &text) { complain(text); });
-    try {
-        port.SetPortName(options->port);
-        port.SetUserBaudrate(options->baud);
-        port.Open();
-    } catch (const std::exception &e) {
-        complain(QString::fromLocal8Bit(e.what()));
-        return kNoPort;
-    }
+    loader::PortLoaderHost host(port, options->dtrLow);
+    TVaXModem engine;
+    engine.SetProtocol(TVaXProtocol::XModem); // the sender follows the boot loader's request
+    ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) == 1);
+    QObject::connect(&engine, &TVaXModem::OnFileInfo, [&](QObject *, const QString &, int size) { progress.setTotal(size); });
+    QObject::connect(&engine, &TVaXModem::OnPacketEvent, [&](QObject *, int, int bytes) { progress.update(bytes); });
 
-    ConsoleLoaderHost host(port, options->dtrLow);
-    switch (loader::runBootHandshake(host, QFileInfo(image.text).size())) {
-    case loader::HandshakeEnd::BootLoaderReady:
-        break;
-    case loader::HandshakeEnd::TimedOut:
+    const auto endConverterReport = [] {
+        if (!reportEndsItsLine)
+            std::fputc('\n', stdout);
+    };
+    const auto openPort = [&]() -> TVaComm * {
+        endConverterReport();
+        try {
+            port.SetPortName(options->port);
+            port.SetUserBaudrate(options->baud);
+            port.Open();
+        } catch (const std::exception &e) {
+            complain(QString::fromLocal8Bit(e.what()));
+            return nullptr;
+        }
+        return &port;
+    };
+    std::optional<loader::LoadEnd> end;
+    loader::LoadSequence load(host, engine, nullptr, {passOn, openPort, [&](const loader::LoadEnd &how) { end = how; }});
+    try {
+        load.start({loader::findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address,
+                    options->flashSizeK});
+    } catch (const std::exception &e) { // the image just made cannot be read
+        complain(QString::fromLocal8Bit(e.what()));
+        return kNoImage;
+    }
+    while (!end)
+        waitForMessages(100);
+
+    using Kind = loader::LoadEnd::Kind;
+    switch (end->kind) {
+    case Kind::NoImage:
+        endConverterReport();
+        complain(end->image.text);
+        return kNoImage;
+    case Kind::NoPort:
+        return kNoPort;
+    case Kind::TimedOut:
         complain(QStringLiteral("Time out waiting for device"));
         return kNoBootLoader;
-    case loader::HandshakeEnd::Unreachable:
+    case Kind::Unreachable:
         return kDeviceGone;
+    case Kind::Transferred:
+        break;
     }
-
-    const int exitCode = sendImage(port, image.text);
-    if (exitCode != 0) {
-        complain(QStringLiteral("the transfer failed, exit code %1").arg(exitCode));
+    progress.finish();
+    if (end->exitCode != xmodem::Success) {
+        complain(QStringLiteral("the transfer failed, exit code %1").arg(end->exitCode));
         return port.DeviceLost() ? kDeviceGone : kTransferFailed;
     }
     host.received().clear();
