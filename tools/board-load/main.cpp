@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "board_load_options.h"
+#include "console_tool.h"
 #include "hex_conversion.h"
 #include "load_sequence.h"
 #include "port_loader_host.h"
@@ -26,12 +27,7 @@ enum Exit { kLoaded = 0, kBadCommandLine = 2, kNoImage = 3, kNoPort = 4, kNoBoot
 constexpr qint64 kReplyQuietMs = 300;
 constexpr qint64 kReplyMostMs = 3000;
 
-// What went before on standard output goes out first, so that where both go to one place
-// (a log, a terminal) each line stays whole and in its order.
-void complain(const QString &text) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "board-load: %s\n", qPrintable(text));
-}
+const console::Tool kTool("board-load", kBoardLoadUsage, kBadCommandLine);
 
 // The converter's report goes to standard output as it comes; its last line has no line end.
 bool reportEndsItsLine = true;
@@ -62,26 +58,11 @@ void printReply(loader::PortLoaderHost &host) {
     if (!reply.isEmpty())
         std::printf("%s\n", reply.constData());
 }
-} // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QString error;
-    const std::optional<BoardLoadOptions> options = parseBoardLoadOptions(app.arguments(), error);
-    if (!options) {
-        complain(error);
-        std::fputs(kBoardLoadUsage, stderr);
-        return kBadCommandLine;
-    }
-    if (options->help) {
-        std::fputs(kBoardLoadUsage, stdout);
-        return kLoaded;
-    }
-
+// The load once the command line is read; the exit status.
+int load(const BoardLoadOptions &options) {
     TVaComm port;
-    // The port's own report of a device that went away.
-    QObject::connect(&port, &TVaComm::OnError, [](TVaComm *, const QString &text) { complain(text); });
-    loader::PortLoaderHost host(port, options->dtrLow);
+    loader::PortLoaderHost host(port, options.dtrLow);
     TVaXModem engine;
     engine.SetProtocol(TVaXProtocol::XModem); // the sender follows the boot loader's request
     ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) == 1);
@@ -94,23 +75,15 @@ int main(int argc, char *argv[]) {
     };
     const auto openPort = [&]() -> TVaComm * {
         endConverterReport();
-        try {
-            port.SetPortName(options->port);
-            port.SetUserBaudrate(options->baud);
-            port.Open();
-        } catch (const std::exception &e) {
-            complain(QString::fromLocal8Bit(e.what()));
-            return nullptr;
-        }
-        return &port;
+        return kTool.openPort(port, options.port, options.baud) ? &port : nullptr;
     };
     std::optional<loader::LoadEnd> end;
-    loader::LoadSequence load(host, engine, nullptr, {passOn, openPort, [&](const loader::LoadEnd &how) { end = how; }});
+    loader::LoadSequence sequence(host, engine, nullptr, {passOn, openPort, [&](const loader::LoadEnd &how) { end = how; }});
     try {
-        load.start({loader::findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address,
-                    options->flashSizeK});
+        sequence.start({loader::findConverter(QCoreApplication::applicationDirPath()), options.hexFile, options.address,
+                    options.flashSizeK});
     } catch (const std::exception &e) { // the image just made cannot be read
-        complain(QString::fromLocal8Bit(e.what()));
+        kTool.complain(e.what());
         return kNoImage;
     }
     while (!end)
@@ -120,12 +93,12 @@ int main(int argc, char *argv[]) {
     switch (end->kind) {
     case Kind::NoImage:
         endConverterReport();
-        complain(end->image.text);
+        kTool.complain(end->image.text);
         return kNoImage;
     case Kind::NoPort:
         return kNoPort;
     case Kind::TimedOut:
-        complain(QStringLiteral("Time out waiting for device"));
+        kTool.complain(QStringLiteral("Time out waiting for device"));
         return kNoBootLoader;
     case Kind::Unreachable:
         return kDeviceGone;
@@ -134,10 +107,18 @@ int main(int argc, char *argv[]) {
     }
     progress.finish();
     if (end->exitCode != xmodem::Success) {
-        complain(QStringLiteral("the transfer failed, exit code %1").arg(end->exitCode));
+        kTool.complain(QStringLiteral("the transfer failed, exit code %1").arg(end->exitCode));
         return port.DeviceLost() ? kDeviceGone : kTransferFailed;
     }
     host.received().clear();
     printReply(host);
     return kLoaded;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    return kTool.run(argc, argv, parseBoardLoadOptions, [](QCoreApplication &, const BoardLoadOptions &options) {
+        return load(options);
+    });
 }
