@@ -14,11 +14,6 @@
 #include "va_comm.h"
 #include "window/placed_controls.h"
 
-namespace {
-// The engine's own words for a second start, used for the whole load.
-constexpr const char *kTransferInProgress = "Transfer already in progress...";
-} // namespace
-
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
     : converterPath(loader::findConverter(QCoreApplication::applicationDirPath())),
       windows_(windows), dialogs_(dialogs), guard_(dialogs, this), host_(windows, LoaderTicks) {
@@ -87,7 +82,7 @@ void TfrmLoader::cmdOkClick() {
     // A second load is refused in a line of the terminal: a message box's loop would sit above
     // the running load's waits, and the boot loader would give up on the load meanwhile.
     if (loadInProgress()) {
-        windows_.frmTerm->showNotice(QString::fromLatin1(kTransferInProgress));
+        windows_.frmTerm->showNotice(QString::fromLatin1(loader::kTransferInProgress));
         return;
     }
     load_->start({converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()});

@@ -21,7 +21,7 @@ bool LoadSequence::running() const { return starting_ || engine_.TransferRunning
 void LoadSequence::start(const HexConversion &conversion) {
     // A second load would rewrite the image under the transfer and write into its stream.
     if (running())
-        throw std::runtime_error("Transfer already in progress...");
+        throw std::runtime_error(kTransferInProgress);
     // Still running while `ended` is told of an early end: a message it shows runs a loop of
     // its own, in which a second load must be refused too.
     const QScopedValueRollback<bool> starting(starting_, true);

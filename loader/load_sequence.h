@@ -18,6 +18,9 @@ class TVaXModem;
 
 namespace loader {
 
+// The engine's own words for a second start, used for the whole load.
+inline constexpr char kTransferInProgress[] = "Transfer already in progress...";
+
 struct LoadEnd {
     enum class Kind {
         NoImage,     // `image` says why; nothing was sent
@@ -27,12 +30,13 @@ struct LoadEnd {
         Transferred, // the transfer ended with `exitCode`
     };
     Kind kind;
-    ConversionOutcome image{};
-    int exitCode = xmodem::Success;
+    ConversionOutcome image{};      // NoImage: the refusal or the converter's reason
+    int exitCode = xmodem::Success; // Transferred: the transfer's exit code
 };
 
 class LoadSequence {
 public:
+    // Each is called on the thread that calls `start`, which also handles the engine's events.
     struct Client {
         // The converter's output, as it comes.
         std::function<void(const QByteArray &)> converterOutput;
@@ -48,8 +52,8 @@ public:
     LoadSequence &operator=(const LoadSequence &) = delete;
 
     // Runs the load up to the start of the transfer. Throws std::runtime_error, with nothing
-    // told through `ended`, while a load runs ("Transfer already in progress...") and when the
-    // image just made cannot be read.
+    // told through `ended`, while a load runs (kTransferInProgress) and when the image just
+    // made cannot be read.
     void start(const HexConversion &conversion);
     // From `start` until the transfer has ended: the conversion, the waits, the transfer.
     bool running() const;
