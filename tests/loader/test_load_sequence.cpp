@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <optional>
 #include <stdexcept>
 
 #include "fake_loader_host.h"
