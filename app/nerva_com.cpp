@@ -16,7 +16,7 @@
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
 #include "about.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "va_comm.h"
 #include "terminal_document.h"
 #include "terminal_view.h"

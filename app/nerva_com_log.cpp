@@ -14,7 +14,7 @@
 #include "ansi_terminal.h"
 #include "ini_file.h"
 #include "log_file_dialog.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "port_settings.h"
 #include "send_bytes_dialog.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 #include "integer_conversion.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "port_box.h"
 #include "port_list_watch.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "ini_file.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "va_comm.h"
 #include "stored_colour.h"

@@ -3,7 +3,7 @@
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
 #include "about.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 
 ProgramWindows::ProgramWindows(UserDialogs &dialogs, const nerva::SettingsFile &settingsFile,

@@ -14,7 +14,7 @@
 
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "pty_pair.h"

@@ -1,5 +1,7 @@
-# The Debian package (cpack -G DEB), made from the install rules of every folder.
-# Included last from the top-level CMakeLists.txt.
+# The Debian package (cpack -G DEB), made from the install rules: the four programs (nervaterm
+# from app/, flashimg, and xmodem-cli and board-load from tools/) and data/'s desktop entry,
+# icon, metadata, manual pages, copyright, changelog and lintian overrides. The virtual board
+# and window-shots are not installed. Included last from the top-level CMakeLists.txt.
 
 set(NERVATERM_DEB_MAINTAINER "nervaterm developers <nervaterm@nervaterm.org>"
     CACHE STRING "Maintainer field of the Debian package")

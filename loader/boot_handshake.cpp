@@ -4,6 +4,8 @@
 
 #include "image_file_name.h"
 
+namespace loader {
+
 namespace {
 constexpr int kResetPulseMs = 100;
 constexpr int kLetterAfterMs = 10; // the boot loader reads the backslash before the letter
@@ -34,3 +36,5 @@ HandshakeEnd runBootHandshake(LoaderHost &host, qint64 imageSize) {
             return HandshakeEnd::BootLoaderReady;
     }
 }
+
+} // namespace loader

@@ -26,6 +26,8 @@ public:
     virtual std::int32_t ticks() const = 0;
 };
 
+namespace loader {
+
 enum class HandshakeEnd {
     BootLoaderReady, // its "C" came: the image may be sent
     TimedOut,        // "Time out waiting for device"
@@ -36,3 +38,5 @@ inline constexpr int kHandshakePauseTicks = 20;   // after the request, before t
 inline constexpr int kHandshakeAnswerTicks = 300; // the "C" must come within these
 
 HandshakeEnd runBootHandshake(LoaderHost &host, qint64 imageSize);
+
+} // namespace loader

@@ -8,6 +8,8 @@
 
 #include "image_file_name.h"
 
+namespace loader {
+
 namespace {
 const QString kConverterName = QStringLiteral("flashimg");
 } // namespace
@@ -64,3 +66,5 @@ ConversionOutcome convertHexFile(const HexConversion &request, const std::functi
         return {Kind::Refusal, QStringLiteral("No data inside the flash window")};
     return {Kind::Image, imageFile};
 }
+
+} // namespace loader

@@ -11,6 +11,8 @@
 
 #include "program_output.h"
 
+namespace loader {
+
 // The converter beside the program's own executable when there is one there, else the one on
 // PATH; the one beside it still when there is neither, so the failure names where it looked.
 QString findConverter(const QString &programFolder);
@@ -43,3 +45,5 @@ struct ConversionOutcome {
 
 // Runs the converter on the HEX file; `passOn` gets its output as it comes.
 ConversionOutcome convertHexFile(const HexConversion &request, const std::function<void(const QByteArray &)> &passOn);
+
+} // namespace loader

@@ -1,5 +1,7 @@
 #include "image_file_name.h"
 
+namespace loader {
+
 QString imageFileNameFor(const QString &hexFile) {
     const QString hex = QStringLiteral(".hex");
     if (!hexFile.contains(hex))
@@ -17,3 +19,5 @@ char sizeClassLetter(qint64 size) {
         return 'c';
     return 'd';
 }
+
+} // namespace loader

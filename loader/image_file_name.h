@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace loader {
+
 // The image file for a HEX file: every ".hex" replaced by ".bin" (folders included, as the
 // board's tools expect); a name without a lower-case ".hex" gets ".bin" added, so that the
 // converter never writes over the HEX file itself.
@@ -14,3 +16,5 @@ char sizeClassLetter(qint64 size);
 
 // The largest flash window in KiB: the converter's largest image, the top of class "d".
 constexpr int kLargestFlashK = 512;
+
+} // namespace loader

@@ -1,5 +1,7 @@
 #include "program_output.h"
 
+namespace loader {
+
 void LastOutputLine::add(QByteArrayView output) {
     qsizetype end = 0;
     while (!closed_ && (end = output.indexOf('\n')) >= 0) {
@@ -24,3 +26,5 @@ QByteArray LastOutputLine::text() const {
     const QByteArray unfinished = current_.trimmed();
     return unfinished.isEmpty() || unfinished == closingLine_ ? lastDone_ : unfinished;
 }
+
+} // namespace loader

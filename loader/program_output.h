@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <utility>
 
+namespace loader {
+
 // Follows a program's output piece by piece (a line may be split between pieces) and keeps
 // its last line that holds more than blanks, up to the closing line: the converter prints its
 // report ("F created", "From", "Size") after a faulty record too, and the reason stands
@@ -35,3 +37,5 @@ struct ProgramEnd {
     QByteArray lastLine;
     bool succeeded() const { return normalExit && exitCode == 0; }
 };
+
+} // namespace loader

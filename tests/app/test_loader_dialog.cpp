@@ -19,7 +19,7 @@
 
 #include "xmodem_component.h"
 #include "hex_file_writer.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "pty_pair.h"
 #include "test_files.h"

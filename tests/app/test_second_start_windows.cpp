@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "hex_file_writer.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "socat_peer.h"
 #include "test_files.h"

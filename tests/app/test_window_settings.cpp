@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "text_transfer_dialog.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "permission_checks.h"
 #include "test_files.h"

@@ -14,7 +14,7 @@
 
 #include "xmodem_component.h"
 #include "xmodem_dialog.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "expand_special_chars.h"
 #include "nerva_com.h"
 #include "pty_pair.h"

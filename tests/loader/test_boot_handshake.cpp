@@ -5,34 +5,11 @@
 #include <QTest>
 
 #include "boot_handshake.h"
+#include "fake_loader_host.h"
+
+using namespace loader;
 
 namespace {
-// A board on a host whose tick counter advances once a wait. It answers at a given wait with
-// a given text, and can vanish at a given wait.
-class FakeLoaderHost : public LoaderHost {
-public:
-    QList<QByteArray> steps; // "pulse <ms>", "write <bytes>", in order
-    int waits = 0;
-    QMap<int, QByteArray> answers; // wait number -> what the board sends then
-    int unreachableAt = -1;
-
-    void pulseDtr(int ms) override { steps.append("pulse " + QByteArray::number(ms)); }
-    void writeToPort(const QByteArray &bytes) override { steps.append("write " + bytes); }
-    void waitForMessages() override {
-        ++waits;
-        ++ticks_;
-        board_ += answers.value(waits);
-    }
-    bool boardReachable() const override { return unreachableAt < 0 || waits < unreachableAt; }
-    QByteArray &received() override { return board_; }
-    void restartTicks() override { ticks_ = 0; }
-    std::int32_t ticks() const override { return ticks_; }
-
-private:
-    QByteArray board_;
-    std::int32_t ticks_ = 0;
-};
-
 constexpr int kPauseWaits = kHandshakePauseTicks + 1;
 } // namespace
 

@@ -11,6 +11,8 @@
 #include "hex_file_writer.h"
 #include "test_files.h"
 
+using namespace loader;
+
 namespace {
 bool writeScript(const QString &path, const QByteArray &text) {
     return testsupport::writeFile(path, text) &&

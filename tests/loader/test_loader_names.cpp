@@ -5,6 +5,8 @@
 #include "image_file_name.h"
 #include "program_output.h"
 
+using namespace loader;
+
 class TestLoaderNames : public QObject {
     Q_OBJECT
 private slots:

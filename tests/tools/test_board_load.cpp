@@ -109,6 +109,10 @@ void TestBoardLoad::failuresBeforeTheBoard_data() {
                                     << QByteArray("Unknown option 'speed'");
     QTest::newRow("bad rate") << QStringList{"--baud", "fast", "--port", "PORT", "HEX"} << 2
                               << QByteArray("--baud needs a positive number");
+    QTest::newRow("empty rate") << QStringList{"--baud=", "--port", "PORT", "HEX"} << 2
+                                << QByteArray("--baud needs a positive number");
+    QTest::newRow("rate 0") << QStringList{"--baud", "0", "--port", "PORT", "HEX"} << 2
+                            << QByteArray("--baud needs a positive number");
     QTest::newRow("missing HEX file") << QStringList{"--port", "PORT", "nothing.hex"} << 3
                                       << QByteArray("hex file does not exist");
     QTest::newRow("address the converter refuses") << QStringList{"--address", "xyz", "--port", "PORT", "HEX"} << 3

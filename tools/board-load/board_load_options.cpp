@@ -1,7 +1,6 @@
 #include "board_load_options.h"
 
-#include <QCommandLineParser>
-
+#include "command_line.h"
 #include "image_file_name.h"
 
 const char kBoardLoadUsage[] =
@@ -20,20 +19,15 @@ const char kBoardLoadUsage[] =
     "opened; 5 no answer from the boot loader; 6 transfer failed; 7 the device went away.\n";
 
 std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &arguments, QString &error) {
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("N"));
     const QCommandLineOption address(QStringLiteral("address"), QString(), QStringLiteral("HEX"));
     const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("KIB"));
     const QCommandLineOption dtrLow(QStringLiteral("dtr-low"));
-    parser.addOptions({help, port, baud, address, size, dtrLow});
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
+    console::CommandLine line({address, size, dtrLow});
+    if (!line.parse(arguments, error))
         return std::nullopt;
-    }
+    const QCommandLineParser &parser = line.parser();
     BoardLoadOptions options;
-    if (parser.isSet(help)) {
+    if (line.helpAsked()) {
         options.help = true;
         return options;
     }
@@ -43,14 +37,12 @@ std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &argumen
         return std::nullopt;
     }
     options.hexFile = rest.first();
-    options.port = parser.value(port);
-    if (options.port.isEmpty()) {
-        error = QStringLiteral("--port is required");
+    options.port = line.port(error);
+    if (options.port.isEmpty())
         return std::nullopt;
-    }
-    if (parser.isSet(baud)) {
+    if (const std::optional<QString> baud = line.baud()) {
         bool ok = false;
-        options.baud = parser.value(baud).toInt(&ok);
+        options.baud = baud->toInt(&ok);
         if (!ok || options.baud <= 0) {
             error = QStringLiteral("--baud needs a positive number");
             return std::nullopt;
@@ -64,8 +56,8 @@ std::optional<BoardLoadOptions> parseBoardLoadOptions(const QStringList &argumen
     if (parser.isSet(size)) {
         bool ok = false;
         const int kib = parser.value(size).toInt(&ok);
-        if (!ok || kib < 1 || kib > kLargestFlashK) {
-            error = QStringLiteral("--size is the flash window in KiB, from 1 to %1").arg(kLargestFlashK);
+        if (!ok || kib < 1 || kib > loader::kLargestFlashK) {
+            error = QStringLiteral("--size is the flash window in KiB, from 1 to %1").arg(loader::kLargestFlashK);
             return std::nullopt;
         }
         options.flashSizeK = QString::number(kib);

@@ -5,15 +5,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include "board_load_options.h"
-#include "boot_handshake.h"
-#include "console_loader_host.h"
+#include "console_tool.h"
 #include "hex_conversion.h"
+#include "load_sequence.h"
+#include "port_loader_host.h"
 #include "progress_line.h"
 #include "va_comm.h"
 #include "xmodem_component.h"
@@ -27,47 +27,18 @@ enum Exit { kLoaded = 0, kBadCommandLine = 2, kNoImage = 3, kNoPort = 4, kNoBoot
 constexpr qint64 kReplyQuietMs = 300;
 constexpr qint64 kReplyMostMs = 3000;
 
-// What went before on standard output goes out first, so that where both go to one place
-// (a log, a terminal) each line stays whole and in its order.
-void complain(const QString &text) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "board-load: %s\n", qPrintable(text));
-}
+const console::Tool kTool("board-load", kBoardLoadUsage, kBadCommandLine);
 
 // The converter's report goes to standard output as it comes; its last line has no line end.
 bool reportEndsItsLine = true;
 void passOn(const QByteArray &output) {
-    passOnToStandardOutput(output);
+    loader::passOnToStandardOutput(output);
     if (!output.isEmpty())
         reportEndsItsLine = output.endsWith('\n');
 }
 
-// Sends the image with the engine attached to the port; the engine's exit code.
-int sendImage(TVaComm &port, const QString &image) {
-    TVaXModem engine;
-    engine.SetProtocol(TVaXProtocol::XModem); // the sender follows the boot loader's request
-    engine.SetMode(TVaTransferMode::tmUpload);
-    engine.SetFileName(image);
-    ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) == 1);
-    QObject::connect(&engine, &TVaXModem::OnFileInfo, [&](QObject *, const QString &, int size) { progress.setTotal(size); });
-    QObject::connect(&engine, &TVaXModem::OnPacketEvent, [&](QObject *, int, int bytes) { progress.update(bytes); });
-    int exitCode = 0;
-    bool ended = false;
-    QObject::connect(&engine, &TVaXModem::OnTransferEnd, [&](QObject *, int code) {
-        exitCode = code;
-        ended = true;
-    });
-    engine.SetComm(&port);
-    engine.StartTransfer();
-    while (!ended)
-        waitForMessages(100);
-    progress.finish();
-    engine.SetComm(nullptr);
-    return exitCode;
-}
-
 // What the board says once it has the image.
-void printReply(ConsoleLoaderHost &host) {
+void printReply(loader::PortLoaderHost &host) {
     QElapsedTimer all, quiet;
     all.start();
     quiet.start();
@@ -87,61 +58,67 @@ void printReply(ConsoleLoaderHost &host) {
     if (!reply.isEmpty())
         std::printf("%s\n", reply.constData());
 }
-} // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QString error;
-    const std::optional<BoardLoadOptions> options = parseBoardLoadOptions(app.arguments(), error);
-    if (!options) {
-        complain(error);
-        std::fputs(kBoardLoadUsage, stderr);
-        return kBadCommandLine;
-    }
-    if (options->help) {
-        std::fputs(kBoardLoadUsage, stdout);
-        return kLoaded;
-    }
+// The load once the command line is read; the exit status.
+int load(const BoardLoadOptions &options) {
+    TVaComm port;
+    loader::PortLoaderHost host(port, options.dtrLow);
+    TVaXModem engine;
+    engine.SetProtocol(TVaXProtocol::XModem); // the sender follows the boot loader's request
+    ProgressLine progress(stdout, ::isatty(STDOUT_FILENO) == 1);
+    QObject::connect(&engine, &TVaXModem::OnFileInfo, [&](QObject *, const QString &, int size) { progress.setTotal(size); });
+    QObject::connect(&engine, &TVaXModem::OnPacketEvent, [&](QObject *, int, int bytes) { progress.update(bytes); });
 
-    const ConversionOutcome image = convertHexFile(
-        {findConverter(QCoreApplication::applicationDirPath()), options->hexFile, options->address, options->flashSizeK},
-        passOn);
-    if (!reportEndsItsLine)
-        std::fputc('\n', stdout);
-    if (image.kind != ConversionOutcome::Kind::Image) {
-        complain(image.text);
+    const auto endConverterReport = [] {
+        if (!reportEndsItsLine)
+            std::fputc('\n', stdout);
+    };
+    const auto openPort = [&]() -> TVaComm * {
+        endConverterReport();
+        return kTool.openPort(port, options.port, options.baud) ? &port : nullptr;
+    };
+    std::optional<loader::LoadEnd> end;
+    loader::LoadSequence sequence(host, engine, nullptr, {passOn, openPort, [&](const loader::LoadEnd &how) { end = how; }});
+    try {
+        sequence.start({loader::findConverter(QCoreApplication::applicationDirPath()), options.hexFile, options.address,
+                    options.flashSizeK});
+    } catch (const std::exception &e) { // the image just made cannot be read
+        kTool.complain(e.what());
         return kNoImage;
     }
+    while (!end)
+        waitForMessages(100);
 
-    TVaComm port;
-    // The port's own report of a device that went away.
-    QObject::connect(&port, &TVaComm::OnError, [](TVaComm *, const QString &text) { complain(text); });
-    try {
-        port.SetPortName(options->port);
-        port.SetUserBaudrate(options->baud);
-        port.Open();
-    } catch (const std::exception &e) {
-        complain(QString::fromLocal8Bit(e.what()));
+    using Kind = loader::LoadEnd::Kind;
+    switch (end->kind) {
+    case Kind::NoImage:
+        endConverterReport();
+        kTool.complain(end->image.text);
+        return kNoImage;
+    case Kind::NoPort:
         return kNoPort;
-    }
-
-    ConsoleLoaderHost host(port, options->dtrLow);
-    switch (runBootHandshake(host, QFileInfo(image.text).size())) {
-    case HandshakeEnd::BootLoaderReady:
-        break;
-    case HandshakeEnd::TimedOut:
-        complain(QStringLiteral("Time out waiting for device"));
+    case Kind::TimedOut:
+        kTool.complain(QStringLiteral("Time out waiting for device"));
         return kNoBootLoader;
-    case HandshakeEnd::Unreachable:
+    case Kind::Unreachable:
         return kDeviceGone;
+    case Kind::Transferred:
+        break;
     }
-
-    const int exitCode = sendImage(port, image.text);
-    if (exitCode != 0) {
-        complain(QStringLiteral("the transfer failed, exit code %1").arg(exitCode));
+    progress.finish();
+    if (end->exitCode != xmodem::Success) {
+        kTool.complain(QStringLiteral("the transfer failed, exit code %1").arg(end->exitCode));
         return port.DeviceLost() ? kDeviceGone : kTransferFailed;
     }
     host.received().clear();
     printReply(host);
     return kLoaded;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    return kTool.run(argc, argv, parseBoardLoadOptions, [](QCoreApplication &, const BoardLoadOptions &options) {
+        return load(options);
+    });
 }

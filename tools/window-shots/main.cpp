@@ -28,7 +28,7 @@
 #include "xmodem_component.h"
 #include "text_transfer_dialog.h"
 #include "xmodem_dialog.h"
-#include "loader.h"
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "va_comm.h"

@@ -1,6 +1,6 @@
 #include "cli_options.h"
 
-#include <QCommandLineParser>
+#include "command_line.h"
 
 const char kCliUsage[] =
     "usage: xmodem-cli send|receive --port DEVICE [--baud N] [--protocol xmodem|1k|g]\n"
@@ -27,21 +27,16 @@ bool toInt(const QString &text, int &value) {
 } // namespace
 
 std::optional<CliOptions> parseCliOptions(const QStringList &arguments, QString &error) {
-    QCommandLineParser parser;
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("N"));
     const QCommandLineOption protocol(QStringLiteral("protocol"), QString(), QStringLiteral("P"));
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("MS"));
     const QCommandLineOption maxErrors(QStringLiteral("max-errors"), QString(), QStringLiteral("N"));
     const QCommandLineOption bufferSize(QStringLiteral("buffer-size"), QString(), QStringLiteral("BYTES"));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({help, port, baud, protocol, timeout, maxErrors, bufferSize});
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
+    console::CommandLine line({protocol, timeout, maxErrors, bufferSize});
+    if (!line.parse(arguments, error))
         return std::nullopt;
-    }
+    const QCommandLineParser &parser = line.parser();
     CliOptions options;
-    if (parser.isSet(help)) {
+    if (line.helpAsked()) {
         options.help = true;
         return options;
     }
@@ -52,12 +47,10 @@ std::optional<CliOptions> parseCliOptions(const QStringList &arguments, QString 
     }
     options.mode = rest[0] == QLatin1String("send") ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload;
     options.file = rest[1];
-    options.port = parser.value(port);
-    if (options.port.isEmpty()) {
-        error = QStringLiteral("--port is required");
+    options.port = line.port(error);
+    if (options.port.isEmpty())
         return std::nullopt;
-    }
-    if (parser.isSet(baud) && !toInt(parser.value(baud), options.baud)) {
+    if (const std::optional<QString> baud = line.baud(); baud && !toInt(*baud, options.baud)) {
         error = QStringLiteral("--baud needs a number");
         return std::nullopt;
     }

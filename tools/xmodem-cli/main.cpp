@@ -9,6 +9,7 @@
 
 #include "xmodem_component.h"
 #include "cli_options.h"
+#include "console_tool.h"
 #include "va_comm.h"
 
 namespace {
@@ -16,51 +17,35 @@ namespace {
 // CAN pair must get out first. A sender that succeeded has nothing left to say.
 constexpr int kLingerMs = 250;
 
+const console::Tool kTool("xmodem-cli", kCliUsage, 1);
+
 void logLine(const QString &line) {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
-} // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QString error;
-    const std::optional<CliOptions> options = parseCliOptions(app.arguments(), error);
-    if (!options) {
-        std::fprintf(stderr, "xmodem-cli: %s\n%s", qPrintable(error), kCliUsage);
-        return 1;
-    }
-    if (options->help) {
-        std::fputs(kCliUsage, stdout);
-        return 0;
-    }
-
+// The transfer once the command line is read; the exit status.
+int transfer(QCoreApplication &app, const CliOptions &options) {
     TVaComm port;
     TVaXModem engine;
-    try {
-        port.SetPortName(options->port);
-        port.SetUserBaudrate(options->baud);
-        port.Open();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "xmodem-cli: %s\n", e.what());
+    if (!kTool.openPort(port, options.port, options.baud))
         return 1;
-    }
 
-    engine.SetFileName(options->file);
-    engine.SetMode(options->mode);
-    engine.SetProtocol(options->protocol);
-    if (options->timeoutMs)
-        engine.SetTimeout(*options->timeoutMs);
-    if (options->maxErrors)
-        engine.SetMaxErrors(*options->maxErrors);
-    if (options->bufferSize)
-        engine.SetBufferSize(*options->bufferSize);
+    engine.SetFileName(options.file);
+    engine.SetMode(options.mode);
+    engine.SetProtocol(options.protocol);
+    if (options.timeoutMs)
+        engine.SetTimeout(*options.timeoutMs);
+    if (options.maxErrors)
+        engine.SetMaxErrors(*options.maxErrors);
+    if (options.bufferSize)
+        engine.SetBufferSize(*options.bufferSize);
 
     QObject::connect(&engine, &TVaXModem::OnTransferStart, [] { logLine(QStringLiteral("Transfer started.")); });
     QObject::connect(&engine, &TVaXModem::OnError, [](QObject *, int code, int) {
         logLine(QStringLiteral("Error: %1").arg(code));
     });
-    const bool sending = options->mode == TVaTransferMode::tmUpload;
+    const bool sending = options.mode == TVaTransferMode::tmUpload;
     QObject::connect(&engine, &TVaXModem::OnTransferEnd, [&app, sending](QObject *, int exitCode) {
         logLine(QStringLiteral("Transfer ended."));
         logLine(QStringLiteral("Exitcode: %1").arg(exitCode));
@@ -68,15 +53,16 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(linger, &app, [&app, exitCode] { app.exit(exitCode == 0 ? 0 : 1); });
     });
 
-    // The port's own report of a device that went away; the transfer ends by itself.
-    QObject::connect(&port, &TVaComm::OnError,
-                     [](TVaComm *, const QString &text) { std::fprintf(stderr, "xmodem-cli: %s\n", qPrintable(text)); });
+    // A device that goes away: the port's report is printed (openPort), and the transfer ends by itself.
     engine.SetComm(&port);
     try {
         engine.StartTransfer();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "xmodem-cli: %s\n", e.what());
+        kTool.complain(e.what());
         return 1;
     }
     return app.exec();
 }
+} // namespace
+
+int main(int argc, char *argv[]) { return kTool.run(argc, argv, parseCliOptions, transfer); }

@@ -1,6 +1,7 @@
 #pragma once
-// The boot loader's handshake on a port of board-load's own: what the board sends is kept for
-// the handshake and for the report after the image; the ticks are 10 ms of the clock.
+// The boot loader's handshake on a port that nothing else reads (board-load's, a test's): what
+// the board sends is kept for the handshake and for the reply after the image; the ticks are
+// 10 ms of the clock.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -9,10 +10,12 @@
 
 class TVaComm;
 
-class ConsoleLoaderHost : public LoaderHost {
+namespace loader {
+
+class PortLoaderHost : public LoaderHost {
 public:
     // `dtrLow` as the terminal's "DTR low" mark: DTR is asserted after the pulse, not during it.
-    ConsoleLoaderHost(TVaComm &port, bool dtrLow);
+    PortLoaderHost(TVaComm &port, bool dtrLow);
 
     void pulseDtr(int ms) override;
     void writeToPort(const QByteArray &bytes) override;
@@ -28,3 +31,5 @@ private:
     QByteArray received_;
     QElapsedTimer clock_;
 };
+
+} // namespace loader

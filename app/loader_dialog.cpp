@@ -1,55 +1,32 @@
-#include "loader.h"
+#include "loader_dialog.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTimer>
-#include <stdexcept>
 
 #include "window/design_font.h"
 #include "xmodem_component.h"
-#include "boot_handshake.h"
 #include "hex_conversion.h"
+#include "load_sequence.h"
 #include "nerva_com.h"
 #include "va_comm.h"
 #include "window/placed_controls.h"
-#include "window/message_wait.h"
-
-namespace {
-// The engine's own words for a second start, used for the whole load.
-constexpr const char *kTransferInProgress = "Transfer already in progress...";
-
-// The handshake runs on the main window's port and what it receives, with the dialog's ticks.
-class DialogLoaderHost : public LoaderHost {
-public:
-    DialogLoaderHost(TfrmLoader &loader, TfrmTerm &term) : loader_(loader), term_(term) {}
-    void pulseDtr(int ms) override { term_.pulseDtr(ms); }
-    void writeToPort(const QByteArray &bytes) override { term_.VaComm1->WriteText(bytes); }
-    void waitForMessages() override { ::waitForMessages(); }
-    // The main window has reported a device that went away already.
-    bool boardReachable() const override { return !term_.closing() && !term_.VaComm1->DeviceLost(); }
-    QByteArray &received() override { return term_.RxHistory; }
-    void restartTicks() override { loader_.LoaderTicks = 0; }
-    std::int32_t ticks() const override { return loader_.LoaderTicks; }
-
-private:
-    TfrmLoader &loader_;
-    TfrmTerm &term_;
-};
-} // namespace
 
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
-    : converterPath(findConverter(QCoreApplication::applicationDirPath())),
-      windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
+    : converterPath(loader::findConverter(QCoreApplication::applicationDirPath())),
+      windows_(windows), dialogs_(dialogs), guard_(dialogs, this), host_(windows, LoaderTicks) {
     buildLayout();
     VaComm3 = new TVaComm(comm::makeSerialPortDevice, this);
     VaXModem2 = new TVaXModem(this);
     VaXModem2->SetProtocol(TVaXProtocol::XModem);
     VaXModem2->SetMode(TVaTransferMode::tmUpload);
     VaXModem2->SetComm(VaComm3);
+    load_ = std::make_unique<loader::LoadSequence>(
+        host_, *VaXModem2, VaComm3,
+        loader::LoadSequence::Client{loader::passOnToStandardOutput, [this] { return portForLoad(); },
+                                     [this](const loader::LoadEnd &end) { guard_.run([&] { loadEnded(end); }); }});
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -58,7 +35,9 @@ TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
 }
 
 TfrmLoader::~TfrmLoader() {
-    // The engine goes first: a transfer still running is stopped before the ports go.
+    // The engine goes first, after the load that follows it: a transfer still running is
+    // stopped before the ports go.
+    load_.reset();
     delete VaXModem2;
 }
 
@@ -95,65 +74,46 @@ void TfrmLoader::connectHandlers() {
     guard_.connect(VaXModem2, &TVaXModem::OnFileInfo, [this](QObject *, const QString &, int size) { VaXModem2FileInfo(size); });
     guard_.connect(VaXModem2, &TVaXModem::OnPacketEvent,
                    [this](QObject *, int packet, int count) { VaXModem2PacketEvent(packet, count); });
-    guard_.connect(VaXModem2, &TVaXModem::OnTransferEnd, [this] { VaXModem2TransferEnd(); });
 }
 
-QString TfrmLoader::makeBinaryFile() {
-    const ConversionOutcome outcome = convertHexFile(
-        {converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()}, passOnToStandardOutput);
-    switch (outcome.kind) {
-    case ConversionOutcome::Kind::Image:
-        return outcome.text;
-    case ConversionOutcome::Kind::Refusal:
-        dialogs_.showMessage(this, outcome.text);
-        break;
-    case ConversionOutcome::Kind::ConverterFailed:
-        guard_.report(outcome.text);
-        break;
-    }
-    return QStringLiteral("nil");
-}
-
-bool TfrmLoader::loadInProgress() const { return loading_ || VaXModem2->TransferRunning(); }
+bool TfrmLoader::loadInProgress() const { return load_->running(); }
 
 void TfrmLoader::cmdOkClick() {
-    // A second load would rewrite the image under the transfer and write into its stream. It
-    // is refused in a line of the terminal: a message box's loop would sit above the running
-    // load's waits, and the boot loader would give up on the load meanwhile.
+    // A second load is refused in a line of the terminal: a message box's loop would sit above
+    // the running load's waits, and the boot loader would give up on the load meanwhile.
     if (loadInProgress()) {
-        windows_.frmTerm->showNotice(QString::fromLatin1(kTransferInProgress));
+        windows_.frmTerm->showNotice(QString::fromLatin1(loader::kTransferInProgress));
         return;
     }
-    const QScopedValueRollback<bool> loading(loading_, true);
-    const QString image = makeBinaryFile();
-    if (image == QLatin1String("nil"))
-        return;
-    TfrmTerm &term = *windows_.frmTerm;
-    // A port whose device has gone away takes nothing until it is closed and opened again.
-    if (!term.VaComm1->Active() || term.VaComm1->DeviceLost()) {
-        dialogs_.showMessage(this, QStringLiteral("Open COM port for this operation"));
-        return;
-    }
-    QFile imageFile(image);
-    if (!imageFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error(imageFile.errorString().toStdString());
-    const qint64 imageSize = imageFile.size();
-    imageFile.close();
+    load_->start({converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()});
+}
 
-    DialogLoaderHost host(*this, term);
-    switch (runBootHandshake(host, imageSize)) {
-    case HandshakeEnd::BootLoaderReady:
-        break;
-    case HandshakeEnd::TimedOut:
+TVaComm *TfrmLoader::portForLoad() {
+    TVaComm *port = host_.portForLoad();
+    if (!port)
+        dialogs_.showMessage(this, QStringLiteral("Open COM port for this operation"));
+    return port;
+}
+
+void TfrmLoader::loadEnded(const loader::LoadEnd &end) {
+    using Kind = loader::LoadEnd::Kind;
+    switch (end.kind) {
+    case Kind::NoImage:
+        if (end.image.kind == loader::ConversionOutcome::Kind::ConverterFailed)
+            guard_.report(end.image.text);
+        else
+            dialogs_.showMessage(this, end.image.text);
+        return;
+    case Kind::TimedOut:
         dialogs_.showMessage(this, QStringLiteral("Time out waiting for device"));
         return;
-    case HandshakeEnd::Unreachable:
+    case Kind::NoPort:      // the message is shown already
+    case Kind::Unreachable: // the main window has reported the lost device
+        return;
+    case Kind::Transferred:
+        VaXModem2TransferEnd();
         return;
     }
-    VaXModem2->SetFileName(image);
-    VaXModem2->SetMode(TVaTransferMode::tmUpload);
-    VaXModem2->SetComm(term.VaComm1);
-    VaXModem2->StartTransfer();
 }
 
 void TfrmLoader::cmdBrowseClick() {
@@ -164,8 +124,7 @@ void TfrmLoader::cmdBrowseClick() {
 }
 
 void TfrmLoader::cmdCancelClick() {
-    VaXModem2->AbortTransfer();
-    VaXModem2->SetComm(VaComm3);
+    load_->cancel();
     close();
 }
 
@@ -178,7 +137,5 @@ void TfrmLoader::VaXModem2PacketEvent(int Packet, int ByteCount) {
     setLabelText(Label6, QString::number(ByteCount));
 }
 
-void TfrmLoader::VaXModem2TransferEnd() {
-    VaXModem2->SetComm(VaComm3);
-    close();
-}
+// The engine is back on VaComm3 already.
+void TfrmLoader::VaXModem2TransferEnd() { close(); }

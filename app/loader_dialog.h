@@ -1,15 +1,17 @@
 #pragma once
-// The loader dialog: programs a board through its boot loader in one action. It turns the
-// HEX file into an image with the converter (loader/hex_conversion.h), runs the boot loader's
-// handshake on the main window's port with what the main window receives
-// (loader/boot_handshake.h), and sends the image by XModem. Its engine is parked on the
+// The loader dialog: programs a board through its boot loader in one action. It runs the load
+// sequence (loader/load_sequence.h: the converter's image, the boot loader's handshake, the
+// image by XModem) on the main window's port with what the main window receives, through
+// its host (loader_dialog_host.h), and shows how the load went. Its engine is parked on the
 // dialog's own port object, never opened, between loads.
 // One load at a time: from Send until the engine has ended, Send and Resend start nothing
 // (a line in the terminal says so).
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 
+#include "loader_dialog_host.h"
 #include "nerva_windows.h"
 #include "window/handler_guard.h"
 
@@ -19,6 +21,10 @@ class QPushButton;
 class QTimer;
 class TVaComm;
 class TVaXModem;
+namespace loader {
+class LoadSequence;
+struct LoadEnd;
+} // namespace loader
 
 class TfrmLoader : public QDialog {
     Q_OBJECT
@@ -42,9 +48,6 @@ public:
     // The converter: flashimg beside the terminal's own executable, else the one on PATH.
     QString converterPath;
 
-    // The image file name after running the converter, or "nil" once a message was shown: the
-    // converter could not run or failed, or it placed no byte.
-    QString makeBinaryFile();
     // From Send until the transfer has ended (the conversion, the waits, the transfer).
     bool loadInProgress() const;
 
@@ -60,10 +63,15 @@ public slots:
 private:
     void buildLayout();
     void connectHandlers();
+    // The main window's port for a load, or none once a message has said why.
+    TVaComm *portForLoad();
+    // Says what stopped a load before its transfer; the transfer's end closes the dialog.
+    void loadEnded(const loader::LoadEnd &end);
 
     NervaWindows &windows_;
     UserDialogs &dialogs_;
     HandlerGuard guard_;
     int browseFilterIndex_ = 2;
-    bool loading_ = false; // Send runs, up to the start of the transfer
+    DialogLoaderHost host_;
+    std::unique_ptr<loader::LoadSequence> load_;
 };

@@ -1,0 +1,22 @@
+#include "loader_dialog_host.h"
+
+#include "nerva_com.h"
+#include "va_comm.h"
+#include "window/message_wait.h"
+
+void DialogLoaderHost::pulseDtr(int ms) { windows_.frmTerm->pulseDtr(ms); }
+void DialogLoaderHost::writeToPort(const QByteArray &bytes) { windows_.frmTerm->VaComm1->WriteText(bytes); }
+void DialogLoaderHost::waitForMessages() { ::waitForMessages(); }
+
+// The main window has reported a device that went away already.
+bool DialogLoaderHost::boardReachable() const {
+    const TfrmTerm &term = *windows_.frmTerm;
+    return !term.closing() && !term.VaComm1->DeviceLost();
+}
+
+QByteArray &DialogLoaderHost::received() { return windows_.frmTerm->RxHistory; }
+
+TVaComm *DialogLoaderHost::portForLoad() const {
+    TVaComm *port = windows_.frmTerm->VaComm1;
+    return port->Active() && !port->DeviceLost() ? port : nullptr;
+}
