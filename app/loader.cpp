@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <stdexcept>
 
@@ -26,13 +25,18 @@ constexpr const char *kTransferInProgress = "Transfer already in progress...";
 class DialogLoaderHost : public LoaderHost {
 public:
     DialogLoaderHost(TfrmLoader &loader, TfrmTerm &term) : loader_(loader), term_(term) {}
+    // The ticks run only while the handshake waits: an idle dialog has no timer waking it.
+    ~DialogLoaderHost() override { loader_.Timer1->stop(); }
     void pulseDtr(int ms) override { term_.pulseDtr(ms); }
     void writeToPort(const QByteArray &bytes) override { term_.VaComm1->WriteText(bytes); }
     void waitForMessages() override { ::waitForMessages(); }
     // The main window has reported a device that went away already.
     bool boardReachable() const override { return !term_.closing() && !term_.VaComm1->DeviceLost(); }
-    QByteArray &received() override { return term_.RxHistory; }
-    void restartTicks() override { loader_.LoaderTicks = 0; }
+    QByteArray &received() override { return term_.session().RxHistory; }
+    void restartTicks() override {
+        loader_.LoaderTicks = 0;
+        loader_.Timer1->start();
+    }
     std::int32_t ticks() const override { return loader_.LoaderTicks; }
 
 private:
@@ -54,7 +58,6 @@ TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
     Timer1->setInterval(10);
     Timer1->setTimerType(Qt::PreciseTimer);
     connectHandlers();
-    Timer1->start();
 }
 
 TfrmLoader::~TfrmLoader() {
@@ -92,6 +95,8 @@ void TfrmLoader::connectHandlers() {
     guard_.connect(cmdBrowse, &QPushButton::clicked, [this] { cmdBrowseClick(); });
     guard_.connect(cmdCancel, &QPushButton::clicked, [this] { cmdCancelClick(); });
     guard_.connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
+    guard_.connect(VaXModem2, &TVaXModem::OnTransferStart,
+                   [this] { transfer_ = windows_.frmTerm->session().begin(session::Activity::Load); });
     guard_.connect(VaXModem2, &TVaXModem::OnFileInfo, [this](QObject *, const QString &, int size) { VaXModem2FileInfo(size); });
     guard_.connect(VaXModem2, &TVaXModem::OnPacketEvent,
                    [this](QObject *, int packet, int count) { VaXModem2PacketEvent(packet, count); });
@@ -114,7 +119,7 @@ QString TfrmLoader::makeBinaryFile() {
     return QStringLiteral("nil");
 }
 
-bool TfrmLoader::loadInProgress() const { return loading_ || VaXModem2->TransferRunning(); }
+bool TfrmLoader::loadInProgress() const { return windows_.frmTerm->session().running(session::Activity::Load); }
 
 void TfrmLoader::cmdOkClick() {
     // A second load would rewrite the image under the transfer and write into its stream. It
@@ -124,11 +129,11 @@ void TfrmLoader::cmdOkClick() {
         windows_.frmTerm->showNotice(QString::fromLatin1(kTransferInProgress));
         return;
     }
-    const QScopedValueRollback<bool> loading(loading_, true);
+    TfrmTerm &term = *windows_.frmTerm;
+    const session::Running loading = term.session().begin(session::Activity::Load);
     const QString image = makeBinaryFile();
     if (image == QLatin1String("nil"))
         return;
-    TfrmTerm &term = *windows_.frmTerm;
     // A port whose device has gone away takes nothing until it is closed and opened again.
     if (!term.VaComm1->Active() || term.VaComm1->DeviceLost()) {
         dialogs_.showMessage(this, QStringLiteral("Open COM port for this operation"));
@@ -179,6 +184,7 @@ void TfrmLoader::VaXModem2PacketEvent(int Packet, int ByteCount) {
 }
 
 void TfrmLoader::VaXModem2TransferEnd() {
+    transfer_ = {};
     VaXModem2->SetComm(VaComm3);
     close();
 }

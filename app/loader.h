@@ -4,13 +4,14 @@
 // handshake on the main window's port with what the main window receives
 // (loader/boot_handshake.h), and sends the image by XModem. Its engine is parked on the
 // dialog's own port object, never opened, between loads.
-// One load at a time: from Send until the engine has ended, Send and Resend start nothing
-// (a line in the terminal says so).
+// One load at a time: from Send until the engine has ended (registered with the main window's
+// port session as a load), Send and Resend start nothing (a line in the terminal says so).
 
 #include <QDialog>
 #include <cstdint>
 
 #include "nerva_windows.h"
+#include "port_session.h"
 #include "window/handler_guard.h"
 
 class QLabel;
@@ -65,5 +66,5 @@ private:
     UserDialogs &dialogs_;
     HandlerGuard guard_;
     int browseFilterIndex_ = 2;
-    bool loading_ = false; // Send runs, up to the start of the transfer
+    session::Running transfer_; // its engine's transfer on the main window's port, start to end
 };
