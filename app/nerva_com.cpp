@@ -210,7 +210,7 @@ void TfrmTerm::BinaryConvertParams1Click() {
     TfrmLoader *dialog = windows_.frmLoader;
     placeBeside(dialog);
     // A load started by Resend waits below this handler: the dialog's own loop would hold it.
-    if (dialog->loadInProgress()) {
+    if (session_.running(session::Activity::Load)) {
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
