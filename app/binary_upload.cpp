@@ -28,17 +28,18 @@ void TfrmTerm::SendBinaryFile() {
     QFile file(staBar1Panel0->text());
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
+    const session::Running upload = session_.begin(session::Activity::Upload);
     ProgressBar1->show();
     btnCancel->show();
     const AtEnd end([this] {
         ProgressBar1->hide();
         btnCancel->hide();
         ProgressBar1->setValue(0);
-        SendCancelled = 0;
+        session_.clearCancel();
     });
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(int(qMin<qint64>(file.size(), INT_MAX)));
-    SendCancelled = 0;
-    TermUploadHost host(*this);
-    sendGatedByCts(host, file);
+    session_.clearCancel();
+    TermUploadHost host(*this, session_);
+    upload::sendGatedByCts(host, file);
 }

@@ -16,7 +16,7 @@
 
 TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
     : converterPath(loader::findConverter(QCoreApplication::applicationDirPath())),
-      windows_(windows), dialogs_(dialogs), guard_(dialogs, this), host_(windows, LoaderTicks) {
+      windows_(windows), dialogs_(dialogs), guard_(dialogs, this), host_(windows, *this) {
     buildLayout();
     VaComm3 = new TVaComm(comm::makeSerialPortDevice, this);
     VaXModem2 = new TVaXModem(this);
@@ -31,7 +31,6 @@ TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
     Timer1->setInterval(10);
     Timer1->setTimerType(Qt::PreciseTimer);
     connectHandlers();
-    Timer1->start();
 }
 
 TfrmLoader::~TfrmLoader() {
@@ -76,7 +75,7 @@ void TfrmLoader::connectHandlers() {
                    [this](QObject *, int packet, int count) { VaXModem2PacketEvent(packet, count); });
 }
 
-bool TfrmLoader::loadInProgress() const { return load_->running(); }
+bool TfrmLoader::loadInProgress() const { return windows_.frmTerm->session().running(session::Activity::Load); }
 
 void TfrmLoader::cmdOkClick() {
     // A second load is refused in a line of the terminal: a message box's loop would sit above
@@ -85,6 +84,7 @@ void TfrmLoader::cmdOkClick() {
         windows_.frmTerm->showNotice(QString::fromLatin1(loader::kTransferInProgress));
         return;
     }
+    loading_ = windows_.frmTerm->session().begin(session::Activity::Load);
     load_->start({converterPath, txtXModemFileName->text(), txtLoadAddress->text(), txtFlashSize->text()});
 }
 
@@ -96,6 +96,9 @@ TVaComm *TfrmLoader::portForLoad() {
 }
 
 void TfrmLoader::loadEnded(const loader::LoadEnd &end) {
+    // The ticks run only while a load waits: an idle dialog has no timer waking it.
+    Timer1->stop();
+    loading_ = {};
     using Kind = loader::LoadEnd::Kind;
     switch (end.kind) {
     case Kind::NoImage:

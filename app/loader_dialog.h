@@ -4,8 +4,8 @@
 // image by XModem) on the main window's port with what the main window receives, through
 // its host (loader_dialog_host.h), and shows how the load went. Its engine is parked on the
 // dialog's own port object, never opened, between loads.
-// One load at a time: from Send until the engine has ended, Send and Resend start nothing
-// (a line in the terminal says so).
+// One load at a time: from Send until the engine has ended (registered with the main window's
+// port session as a load), Send and Resend start nothing (a line in the terminal says so).
 
 #include <QDialog>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "loader_dialog_host.h"
 #include "nerva_windows.h"
+#include "port_session.h"
 #include "window/handler_guard.h"
 
 class QLabel;
@@ -74,4 +75,5 @@ private:
     int browseFilterIndex_ = 2;
     DialogLoaderHost host_;
     std::unique_ptr<loader::LoadSequence> load_;
+    session::Running loading_; // the load on the main window's port, from Send to its end
 };

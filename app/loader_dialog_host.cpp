@@ -1,5 +1,8 @@
 #include "loader_dialog_host.h"
 
+#include <QTimer>
+
+#include "loader_dialog.h"
 #include "nerva_com.h"
 #include "va_comm.h"
 #include "window/message_wait.h"
@@ -14,7 +17,14 @@ bool DialogLoaderHost::boardReachable() const {
     return !term.closing() && !term.VaComm1->DeviceLost();
 }
 
-QByteArray &DialogLoaderHost::received() { return windows_.frmTerm->RxHistory; }
+QByteArray &DialogLoaderHost::received() { return windows_.frmTerm->session().RxHistory; }
+
+void DialogLoaderHost::restartTicks() {
+    loader_.LoaderTicks = 0;
+    loader_.Timer1->start();
+}
+
+std::int32_t DialogLoaderHost::ticks() const { return loader_.LoaderTicks; }
 
 TVaComm *DialogLoaderHost::portForLoad() const {
     TVaComm *port = windows_.frmTerm->VaComm1;

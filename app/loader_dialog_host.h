@@ -9,19 +9,20 @@
 #include "nerva_windows.h"
 
 class TVaComm;
+class TfrmLoader;
 
 class DialogLoaderHost : public LoaderHost {
 public:
-    // `ticks`: the dialog's LoaderTicks, which its Timer1 advances.
-    DialogLoaderHost(NervaWindows &windows, std::int32_t &ticks) : windows_(windows), ticks_(ticks) {}
+    // The ticks are the dialog's LoaderTicks, which its Timer1 advances while a load waits.
+    DialogLoaderHost(NervaWindows &windows, TfrmLoader &loader) : windows_(windows), loader_(loader) {}
 
     void pulseDtr(int ms) override;
     void writeToPort(const QByteArray &bytes) override;
     void waitForMessages() override;
     bool boardReachable() const override;
     QByteArray &received() override;
-    void restartTicks() override { ticks_ = 0; }
-    std::int32_t ticks() const override { return ticks_; }
+    void restartTicks() override;
+    std::int32_t ticks() const override;
 
     // The main window's port when a load can go through it, else none: a port whose device
     // has gone away takes nothing until it is closed and opened again.
@@ -29,5 +30,5 @@ public:
 
 private:
     NervaWindows &windows_;
-    std::int32_t &ticks_;
+    TfrmLoader &loader_;
 };

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include "ansi_screen.h"
@@ -91,7 +90,6 @@ void TfrmTerm::connectHandlers() {
     guard_.connect(ResendText1, &QAction::triggered, [this] { ResendText1Click(); });
     guard_.connect(CancelSend1, &QAction::triggered, [this] { CancelSend1Click(); });
     guard_.connect(btnCancel, &QPushButton::clicked, [this] { CancelSend1Click(); });
-    guard_.connect(Timer1, &QTimer::timeout, [this] { Timer1Timer(); });
     guard_.connect(ToolButton8, &QToolButton::clicked, [this] { SendBinary1Click(); });
     guard_.connect(SendBinary1, &QAction::triggered, [this] { SendBinary1Click(); });
     guard_.connect(ToolButton9, &QToolButton::clicked, [this] { ToolButton9Click(); });
@@ -145,7 +143,7 @@ void TfrmTerm::FormActivate() {
     for (QComboBox *box : {cboBaudRate, cboStopBits, cboDataBits})
         if (box != typedInto_)
             box->lineEdit()->setCursorPosition(0);
-    TextUploadActive = false;
+    session_.setTextUploadActive(false);
     VaComm1->SetOutCtsFlow(HWFlow1->isChecked());
 }
 
@@ -212,7 +210,7 @@ void TfrmTerm::BinaryConvertParams1Click() {
     TfrmLoader *dialog = windows_.frmLoader;
     placeBeside(dialog);
     // A load started by Resend waits below this handler: the dialog's own loop would hold it.
-    if (dialog->loadInProgress()) {
+    if (session_.running(session::Activity::Load)) {
         dialog->show();
         dialog->raise();
         dialog->activateWindow();

@@ -2,7 +2,10 @@
 // The main window: the terminal. It owns the serial port object `VaComm1`, shows what the
 // board sends in `mmoTerm` and sends what the user types. Its handlers are connected through
 // one guard (window/handler_guard.h), so an error escaping any of them becomes the general
-// error report. The other windows reach its published methods and module state directly.
+// error report. What the port is doing (received history, the upload's flags, the wait
+// ticks, what runs on it) is its port session's (session/port_session.h), which the other
+// windows and the uploads' and loader's hosts talk to; the other windows reach its published
+// methods directly.
 //
 // Where things live:
 //   nerva_com_layout.cpp   the tool bars, menu, text area, bottom strip and status bar
@@ -20,7 +23,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,6 +35,7 @@
 #include "send_bytes_dialog.h"
 #include "session_log.h"
 #include "nerva_windows.h"
+#include "port_session.h"
 #include "terminal_display.h"
 #include "window/handler_guard.h"
 
@@ -74,55 +77,33 @@ public:
 
     TVaComm *VaComm1;
 
-    // Tool bars
-    QToolBar *ToolBar1;
-    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4;
-    QAction *ToolButton5;
-    QToolButton *ToolButton6;
-    QAction *ToolButton7;
-    QToolButton *ToolButton8, *ToolButton9;
-    QAction *ToolButton10;
-    QToolButton *ToolButton11, *ToolButton12;
-    QToolBar *ToolBar2;
+    // The controls the other windows, the tests and the pictures reach.
+    QToolButton *ToolButton4, *ToolButton9, *ToolButton11, *ToolButton12;
     QToolButton *spdConnect;
     QComboBox *cboPort, *cboBaudRate, *cboStopBits, *cboDataBits;
-
-    // Terminal, bottom strip, status bar
     TerminalView *mmoTerm;
-    QWidget *pnlBot;
     QPushButton *btnCancel;
     QProgressBar *ProgressBar1;
-    QLabel *staBar1Panel0, *staBar1Panel1;
-
-    // Main menu
-    QMenu *File1, *Settings1, *Serial1;
-    QAction *SendText1, *ResendText1, *CancelSend1, *Clearscreen1, *Sendx, *SendBinary1;
-    QAction *exttransfer1, *Font1, *Background1, *Echo1, *RefreshPorts1, *mnuCtrl, *BinaryConvertParams1;
+    QLabel *staBar1Panel0;
+    QAction *ResendText1, *Clearscreen1, *Sendx;
+    QAction *Font1, *Echo1, *RefreshPorts1, *mnuCtrl;
     QAction *Reset1, *DTRlow1, *HWFlow1, *Reconnect1;
     QAction *mnuAnsi; // Settings > "ANSI Terminal"
-    QAction *About1;
     QAction *LogToFile1, *SendBytes1;  // File > "Log to File...", "Send Bytes..."
     QAction *mnuTimestamps, *mnuHex;   // Settings > "Show Timestamps", "Show as Hex"
 
-    QTimer *Timer1;
-
-    // Module state shared with the uploads and the loader.
-    QByteArray RxHistory;
-    bool TextUploadActive = false;
-    int SendCancelled = 0;
-    std::int32_t WaitTicks = 0;
+    // What the port is doing: what the board sent, the upload's flags, the wait ticks, and
+    // what runs on it (an upload, a load, a transfer).
+    session::PortSession &session() { return session_; }
+    const session::PortSession &session() const { return session_; }
 
     static const QStringList &baudRates();
 
-    // The open-file dialog of the uploads: its filter (1-based, as stored) and first folder.
-    int dlgOpenFilterIndex = 1;
+    // The open-file dialog of the uploads: its first folder.
     QString dlgOpenInitialDir;
 
     // Published methods the other windows call.
-    void getSettings();
     void WriteSettings();
-    void reSetAll();
-    void PortChange();
     void showText(const QByteArray &text);
     void writeToCom(const QByteArray &text);
     void SendTextFile();
@@ -159,29 +140,29 @@ public:
     SendBytesDialog *sendBytesDialog() const { return sendBytes_; }
 
     QColor terminalBackground() const;
-    void setTerminalBackground(const QColor &colour);
     QColor terminalFontColour() const;
-    void setTerminalFontColour(const QColor &colour);
 
 signals:
     // The window has closed: the program ends (open dialogs do not keep it running).
     void closed();
 
 public slots:
+    void Settings1Click();
+    void SendxClick();
+    void spdConnectClick();
+    void RefreshPorts1Click();
+
+private slots:
     void FormCreate();
     void FormActivate();
     void FormResize();
-    void Settings1Click();
-    void SendxClick();
     void About1Click();
 
-    void spdConnectClick();
     void cboPortChange();
     void cboPortEdited();
     void cboBaudRateChange();
     void cboStopBitsChange();
     void cboDataBitsChange();
-    void RefreshPorts1Click();
     void HWFlow1Click();
     void DTRlow1Click();
     void Reset1Click();
@@ -190,7 +171,6 @@ public slots:
     void SendText1Click();
     void ResendText1Click();
     void CancelSend1Click();
-    void Timer1Timer();
     void SendBinary1Click();
     void ToolButton9Click();
     void BinaryConvertParams1Click();
@@ -216,6 +196,31 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The controls only this window uses.
+    QToolBar *ToolBar1;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton3;
+    QAction *ToolButton5;
+    QToolButton *ToolButton6;
+    QAction *ToolButton7;
+    QToolButton *ToolButton8;
+    QAction *ToolButton10;
+    QToolBar *ToolBar2;
+    QWidget *pnlBot;
+    QLabel *staBar1Panel1;
+    QMenu *File1, *Settings1, *Serial1;
+    QAction *SendText1, *CancelSend1, *SendBinary1;
+    QAction *exttransfer1, *Background1, *BinaryConvertParams1;
+    QAction *About1;
+
+    // The open-file dialog of the uploads: its filter (1-based, as stored).
+    int dlgOpenFilterIndex = 1;
+
+    void getSettings();
+    void reSetAll();
+    void PortChange();
+    void setTerminalBackground(const QColor &colour);
+    void setTerminalFontColour(const QColor &colour);
+
     void buildLayout();
     void buildToolBar1();
     void buildToolBar2();
@@ -285,6 +290,7 @@ private:
 
     NervaWindows &windows_;
     UserDialogs &dialogs_;
+    session::PortSession session_;
     HandlerGuard guard_;
     bool firstActivation_ = false;
     bool closing_ = false;

@@ -35,7 +35,7 @@ display::DisplayOptions TfrmTerm::displayOptions() const {
     options.showControlChars = mnuCtrl->isChecked();
     options.addLF = windows_.frmTransfer->chkAddLF->isChecked();
     options.addCR = windows_.frmTransfer->chkAddCR->isChecked();
-    options.textUploadActive = TextUploadActive;
+    options.textUploadActive = session_.textUploadActive();
     options.waitCharCode = [this] { return nerva::toInteger(windows_.frmTransfer->txtEolChar->text()); };
     return options;
 }
@@ -101,16 +101,16 @@ QByteArray TfrmTerm::terminalText() {
 void TfrmTerm::VaComm1RxChar() {
     const QByteArray piece = VaComm1->ReadText();
     logReceived(piece);
-    RxHistory += piece;
+    session_.RxHistory += piece;
     const bool holdLine = HWFlow1->isChecked();
     if (holdLine)
         VaComm1->SetRTS(false);
-    if (!TextUploadActive) {
+    if (!session_.textUploadActive()) {
         showReceived(piece);
         spotAnsiSequences(piece);
     }
-    if (RxHistory.size() > kRxHistoryLimit)
-        RxHistory.clear();
+    if (session_.RxHistory.size() > kRxHistoryLimit)
+        session_.RxHistory.clear();
     if (holdLine)
         VaComm1->SetRTS(true);
 }

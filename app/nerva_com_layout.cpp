@@ -10,7 +10,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,12 +139,6 @@ void TfrmTerm::buildLayout() {
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(staBar1Panel0);
     statusBar()->addWidget(staBar1Panel1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10);
-    Timer1->setTimerType(Qt::PreciseTimer); // a tick never comes early: waits last at least their time
-    Timer1->start(); // runs from the start; the text upload's command wait switches it later
 }
 
 void TfrmTerm::buildToolBar1() {

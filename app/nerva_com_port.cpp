@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -20,8 +19,6 @@
 #include "terminal_view.h"
 #include "ansi_terminal.h"
 #include "va_comm.h"
-#include "xmodem_component.h"
-#include "xmodem_dialog.h"
 
 namespace {
 const QString kNoPort = QStringLiteral("<none>");
@@ -268,11 +265,8 @@ void TfrmTerm::VaComm1NotReopened(const QString &name, const QString &error) {
 }
 
 bool TfrmTerm::portFreeToReopen() const {
-    // An upload or a load reopened under would go on as if nothing had happened.
-    for (const TVaXModem *engine : {windows_.frmXModem->VaXModem1, windows_.frmLoader->VaXModem2})
-        if (engine->TransferRunning() || engine->Comm() == VaComm1)
-            return false;
-    return !closing_ && btnCancel->isHidden() && !windows_.frmLoader->loadInProgress();
+    // An upload, a load or a transfer reopened under would go on as if nothing had happened.
+    return !closing_ && !session_.busy();
 }
 
 void TfrmTerm::showNotice(const QString &text) {

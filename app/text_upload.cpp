@@ -18,8 +18,8 @@
 
 namespace {
 // The line pacing as the text transfer dialog's controls give it now.
-TextPacing linePacingFrom(const TfrmTransfer &options) {
-    TextPacing pacing;
+upload::TextPacing linePacingFrom(const TfrmTransfer &options) {
+    upload::TextPacing pacing;
     if (options.chkEolChar->isChecked())
         pacing.promptChar = nerva::toInteger(options.txtEolChar->text()) & 0xFF;
     if (options.chkEolDel->isChecked())
@@ -27,13 +27,13 @@ TextPacing linePacingFrom(const TfrmTransfer &options) {
     return pacing;
 }
 
-FileTypeCommand commandFrom(const TfrmTransfer &options, const QString &file) {
+upload::FileTypeCommand commandFrom(const TfrmTransfer &options, const QString &file) {
     if (!options.chkXferOpt->isChecked())
         return {};
-    QList<FileTypeRow> rows;
+    QList<upload::FileTypeRow> rows;
     for (const TfrmTransfer::TransferRow &row : options.transferRows())
         rows.append({row.file->text(), row.send->text(), row.wait->text()});
-    return fileTypeCommandFor(file, rows);
+    return upload::fileTypeCommandFor(file, rows);
 }
 } // namespace
 
@@ -60,9 +60,7 @@ void TfrmTerm::ResendText1Click() {
     SendTextFile();
 }
 
-void TfrmTerm::CancelSend1Click() { SendCancelled = 1; }
-
-void TfrmTerm::Timer1Timer() { ++WaitTicks; }
+void TfrmTerm::CancelSend1Click() { session_.requestCancel(); }
 
 void TfrmTerm::SendTextFile() {
     const QString file = staBar1Panel0->text();
@@ -70,7 +68,8 @@ void TfrmTerm::SendTextFile() {
         dialogs_.showMessage(this, QStringLiteral(" ** no File selected to send **"));
         return;
     }
-    const QByteArrayList lines = readTextFileLines(file);
+    const QByteArrayList lines = upload::readTextFileLines(file);
+    const session::Running upload = session_.begin(session::Activity::Upload);
     ProgressBar1->show();
     btnCancel->show();
     const AtEnd end([this] {
@@ -79,13 +78,13 @@ void TfrmTerm::SendTextFile() {
     });
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(int(lines.size()));
-    SendCancelled = 0;
-    TextPacing pacing = linePacingFrom(*windows_.frmTransfer);
+    session_.clearCancel();
+    upload::TextPacing pacing = linePacingFrom(*windows_.frmTransfer);
     if (!VaComm1->Active()) {
         dialogs_.showMessage(this, QStringLiteral("You need to open a com port first"));
         return;
     }
     pacing.command = commandFrom(*windows_.frmTransfer, file);
-    TermUploadHost host(*this);
-    sendTextLines(host, pacing, lines);
+    TermUploadHost host(*this, session_);
+    upload::sendTextLines(host, pacing, lines);
 }

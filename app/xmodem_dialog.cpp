@@ -179,7 +179,7 @@ void TfrmXModem::FormDeactivate() {
 void TfrmXModem::startTransfer(bool send) {
     // A second start goes into the log, not into a message box whose loop would sit above
     // the running transfer; the file, mode and port set here belong to that transfer.
-    if (VaXModem1->TransferRunning()) {
+    if (windows_.frmTerm->session().running(session::Activity::Transfer)) {
         log(QStringLiteral("Transfer already in progress..."));
         return;
     }
@@ -218,9 +218,13 @@ void TfrmXModem::cboXModemProtocolChange() {
 
 void TfrmXModem::log(const QString &line) { Memo1->appendPlainText(line); }
 
-void TfrmXModem::VaXModem1TransferStart() { log(QStringLiteral("Transfer started.")); }
+void TfrmXModem::VaXModem1TransferStart() {
+    transfer_ = windows_.frmTerm->session().begin(session::Activity::Transfer);
+    log(QStringLiteral("Transfer started."));
+}
 
 void TfrmXModem::VaXModem1TransferEnd(int ExitCode) {
+    transfer_ = {};
     log(QStringLiteral("Transfer ended."));
     log(QStringLiteral("Exitcode: ") + QString::number(ExitCode));
     VaXModem1->SetComm(VaComm2);

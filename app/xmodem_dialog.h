@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "nerva_windows.h"
+#include "port_session.h"
 #include "window/handler_guard.h"
 
 class QCheckBox;
@@ -86,4 +87,5 @@ private:
     bool shownBefore_ = false;
     bool active_ = false; // the program's active window, also while another program is in front
     QMetaObject::Connection activeWindowFollower_;
+    session::Running transfer_; // its engine's transfer on the main window's port, start to end
 };

@@ -4,26 +4,19 @@
 // own output pass, and then the boot loader's "C" (its start request) must come within three
 // seconds. The loader dialog and the console loader run it through a LoaderHost.
 
-#include <QByteArray>
 #include <QtGlobal>
-#include <cstdint>
 
-class LoaderHost {
+#include "port_host.h"
+
+// The port's writes, the waits, the received text (what the board sent since it was last
+// cleared) and the ticks (advanced every 10 ms) are what every host on the port gives
+// (session::PortHost).
+class LoaderHost : public session::PortHost {
 public:
-    virtual ~LoaderHost() = default;
-
     // DTR the other way round from its rest level for `ms`, then back; blocking.
     virtual void pulseDtr(int ms) = 0;
-    virtual void writeToPort(const QByteArray &bytes) = 0;
-    // Serves what comes (received bytes among it) and returns after a short bound.
-    virtual void waitForMessages() = 0;
     // False once the window closes or the port's device has gone away (reported already).
     virtual bool boardReachable() const = 0;
-    // What the board sent since it was last cleared.
-    virtual QByteArray &received() = 0;
-    // A tick counter advanced every 10 ms.
-    virtual void restartTicks() = 0;
-    virtual std::int32_t ticks() const = 0;
 };
 
 namespace loader {

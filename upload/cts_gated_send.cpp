@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <stdexcept>
 
+namespace upload {
+
 namespace {
 constexpr qint64 kChunk = 65536;
 constexpr qsizetype kRun = 256;
@@ -56,3 +58,5 @@ UploadEnd sendGatedByCts(UploadHost &host, QIODevice &file) {
     host.setProgress(sent);
     return UploadEnd::Done;
 }
+
+} // namespace upload

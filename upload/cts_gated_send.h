@@ -8,7 +8,11 @@
 
 class QIODevice;
 
+namespace upload {
+
 // Sends what `file` holds from its position to its end; throws std::runtime_error with the
 // file's own words when a read fails. Ends early on Cancel, the window closing or the port's
 // device gone.
 UploadEnd sendGatedByCts(UploadHost &host, QIODevice &file);
+
+} // namespace upload

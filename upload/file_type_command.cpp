@@ -3,6 +3,8 @@
 #include "integer_conversion.h"
 #include "text_file_lines.h"
 
+namespace upload {
+
 FileTypeCommand fileTypeCommandFor(const QString &path, const QList<FileTypeRow> &rows) {
     const QByteArray key = fileTypeKey(path);
     FileTypeCommand chosen;
@@ -16,3 +18,5 @@ FileTypeCommand fileTypeCommandFor(const QString &path, const QList<FileTypeRow>
         chosen.command.clear();
     return chosen;
 }
+
+} // namespace upload

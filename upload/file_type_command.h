@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace upload {
+
 struct FileTypeRow {
     QString pattern; // "*.bas" or "bas"
     QString command;
@@ -20,3 +22,5 @@ struct FileTypeCommand {
 // The last row whose pattern names the file's type wins; a command of one character or none
 // is not sent, but its wait still holds.
 FileTypeCommand fileTypeCommandFor(const QString &path, const QList<FileTypeRow> &rows);
+
+} // namespace upload

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <stdexcept>
 
+namespace upload {
+
 QByteArrayList splitTextLines(const QByteArray &whole) {
     const qsizetype nul = whole.indexOf('\0');
     const QByteArrayView text = nul >= 0 ? QByteArrayView(whole).first(nul) : QByteArrayView(whole);
@@ -43,3 +45,5 @@ QByteArray fileTypeKey(const QString &path) {
 }
 
 QByteArray patternKey(const QString &pattern) { return lastThreeUpper(pattern); }
+
+} // namespace upload

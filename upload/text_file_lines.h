@@ -6,6 +6,8 @@
 #include <QByteArrayList>
 #include <QString>
 
+namespace upload {
+
 // Throws std::runtime_error "Cannot open file "<path>". <reason>" when it cannot be read.
 QByteArrayList readTextFileLines(const QString &path);
 
@@ -17,3 +19,5 @@ QByteArrayList splitTextLines(const QByteArray &text);
 QByteArray fileTypeKey(const QString &path);
 // The same key of a pattern of the per-file-type table ("*.tcb" and "tcb" give "TCB").
 QByteArray patternKey(const QString &pattern);
+
+} // namespace upload

@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+namespace upload {
+
 namespace {
 // The board gets the command's wait before the first line; Cancel does not cut it short, and
 // a Cancel given during it is forgotten.
@@ -63,3 +65,5 @@ UploadEnd sendTextLines(UploadHost &host, const TextPacing &pacing, const QByteA
     }
     return UploadEnd::Done;
 }
+
+} // namespace upload

@@ -8,6 +8,8 @@
 #include "file_type_command.h"
 #include "upload_host.h"
 
+namespace upload {
+
 struct TextPacing {
     int promptChar = -1;  // -1: no wait; 0 waits for ever (the text stops at its first NUL)
     int lineDelayMs = -1; // -1: none
@@ -20,3 +22,5 @@ inline constexpr int kPromptOverdueTicks = 300;
 // Runs inside the caller's handler; ends early when the host is interrupted: Cancel during the
 // lines, the window closing, the port's device gone.
 UploadEnd sendTextLines(UploadHost &host, const TextPacing &pacing, const QByteArrayList &lines);
+
+} // namespace upload

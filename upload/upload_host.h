@@ -1,22 +1,22 @@
 #pragma once
 // What an upload needs of the window that runs it. The uploads run inside a handler of the
 // user-interface thread and keep the window alive by serving its messages between steps; the
-// window implements this, and tests implement it without any window.
+// window implements this, and tests implement it without any window. The port's writes, the
+// waits, the received text and the ticks are what every host on the port gives
+// (session::PortHost).
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdint>
 
-class UploadHost {
-public:
-    virtual ~UploadHost() = default;
+#include "port_host.h"
 
-    virtual void writeToPort(const QByteArray &bytes) = 0;
+class UploadHost : public session::PortHost {
+public:
     virtual bool ctsOn() = 0;
 
     // waitForMessages serves the next messages as they come and returns after a short bound;
     // processPendingMessages serves what is waiting and returns at once.
-    virtual void waitForMessages() = 0;
     virtual void processPendingMessages() = 0;
 
     // Why an upload stops early: the user's Cancel (which the upload may clear), the window
@@ -26,15 +26,12 @@ public:
     virtual bool closing() const = 0;
     virtual bool portLost() const = 0;
 
-    // What the board sent since it was last cleared, and its display once a line is done.
-    virtual QByteArray &received() = 0;
+    // The display of what the board sent (received()) once a line is done.
     virtual void showReceived(const QByteArray &text) = 0;
     // Received text is kept back from the screen while the lines go out.
     virtual void setLinesGoing(bool going) = 0;
 
-    // A tick counter the window's 10 ms timer advances while it runs.
-    virtual void restartTicks() = 0;
-    virtual std::int32_t ticks() const = 0;
+    // The ticks run from restartTicks until stopTicks.
     virtual void stopTicks() = 0;
 
     virtual void setProgress(qint64 value) = 0;
@@ -42,9 +39,13 @@ public:
     virtual void promptOverdue(int promptChar) = 0;
 };
 
+namespace upload {
+
 enum class UploadEnd { Done, Interrupted };
 
 // Cancel, the window closing or the port's device gone: an upload's waits end.
 inline bool uploadInterrupted(const UploadHost &host) {
     return host.cancelRequested() || host.closing() || host.portLost();
 }
+
+} // namespace upload

@@ -87,7 +87,7 @@ void TestBinaryUpload::cancelWhileHeldWritesNothingMore() {
     line_->setCts(false);
     QTimer::singleShot(200, w_->term().btnCancel, &QPushButton::click);
     w_->term().SendBinaryFile();
-    QCOMPARE(w_->term().SendCancelled, 0); // cleared again at the end
+    QVERIFY(!w_->term().session().cancelRequested()); // cleared again at the end
     line_->setCts(true);
     QTest::qWait(100);
     QCOMPARE(line_->written(), QByteArray());

@@ -246,7 +246,7 @@ void TestLineControl::rtsDuringDisplay() {
         QCOMPARE(levels(line.lineChanges()), perPiece);
     }
     QVERIFY(line.rts());
-    QVERIFY(t.RxHistory.endsWith(shown));
+    QVERIFY(t.session().RxHistory.endsWith(shown));
 }
 
 void TestLineControl::rtsUnderCtsFlowOnTheRealDevice() {

@@ -404,7 +404,7 @@ void TestMainWindow::receivedTextShown() {
     t.Clearscreen1->trigger();
     QVERIFY(pty.write("hello\n\x1b[2Jboard>"));
     QTRY_COMPARE(t.terminalText(), QByteArray("board>"));
-    QVERIFY(t.RxHistory.endsWith("board>"));
+    QVERIFY(t.session().RxHistory.endsWith("board>"));
 }
 
 void TestMainWindow::boardsFirstOutputStartsALine() {

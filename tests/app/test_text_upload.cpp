@@ -92,7 +92,7 @@ void TestTextUpload::bytesOnTheLine() {
     QVERIFY2(board.waitForLog("load loadh ended: 2 lines, 22 bytes"), board.log().constData());
     QCOMPARE(receivedLines(board.log()), (QByteArrayList{"loadh", "10 PRINT 1", "20 GOTO 10"}));
     QVERIFY(!w.term().ProgressBar1->isVisible() && !w.term().btnCancel->isVisible());
-    QVERIFY(!w.term().TextUploadActive);
+    QVERIFY(!w.term().session().textUploadActive());
     QVERIFY(w.dialogs.errors.isEmpty());
 }
 
@@ -170,7 +170,7 @@ void TestTextUpload::cancelDuringCharacterWait() {
     QCOMPARE(board.readUntilQuiet(), QByteArray("one\r"));
     QVERIFY(w.term().terminalText().endsWith("partial reply"));
     QVERIFY(!w.term().ProgressBar1->isVisible() && !w.term().btnCancel->isVisible());
-    QVERIFY(!w.term().TextUploadActive);
+    QVERIFY(!w.term().session().textUploadActive());
 }
 
 void TestTextUpload::waitCharacterThatNeverComesIsNamed_data() {
@@ -198,7 +198,7 @@ void TestTextUpload::waitCharacterThatNeverComesIsNamed() {
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (!shownWhileWaiting && t.terminalText().contains(line)) {
-            shownWhileWaiting = t.TextUploadActive && !t.btnCancel->isHidden();
+            shownWhileWaiting = t.session().textUploadActive() && !t.btnCancel->isHidden();
             QTimer::singleShot(500, t.btnCancel, &QPushButton::click); // still waiting meanwhile
         }
     });
@@ -221,7 +221,7 @@ void TestTextUpload::conversionErrorStopsTheUpload() {
     QCOMPARE(w.dialogs.errors, QStringList{"'half a second' is not a valid integer value."});
     QCOMPARE(board.readUntilQuiet(), QByteArray());
     QVERIFY(!w.term().ProgressBar1->isVisible() && !w.term().btnCancel->isVisible());
-    QVERIFY(!w.term().TextUploadActive);
+    QVERIFY(!w.term().session().textUploadActive());
 }
 
 void TestTextUpload::closingTheWindowEndsTheWait() {

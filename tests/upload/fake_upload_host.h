@@ -1,17 +1,27 @@
 #pragma once
-// An upload host without a window: it keeps what the upload did in order (writes, waits,
-// progress, the received text it showed), advances its tick counter once a wait, and lets a
-// test act at a given wait or CTS query (the board answering, Cancel, the device going).
+// An upload host without a window: its state is a real port session's (what the board sent,
+// Cancel, the hold on the display, the ticks), as the main window's is. It keeps what the
+// upload did in order (writes, waits, progress, the received text it showed), gives the
+// session one tick a wait while its ticks run, and lets a test act at a given wait or CTS
+// query (the board answering, Cancel, the device going).
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 
-#include "upload_host.h"
+#include "port_session.h"
+#include "session_upload_host.h"
 
-class FakeUploadHost : public UploadHost {
+// Made before the host that refers to it.
+struct FakeHostSession {
+    session::PortSession session;
+};
+
+class FakeUploadHost : public FakeHostSession, public upload::SessionUploadHost {
 public:
+    FakeUploadHost() : SessionUploadHost(session) {}
+
     // Steps in the order the upload took them: "write <bytes>", "wait", "show <text>",
     // "overdue <prompt code>".
     QList<QByteArray> steps;
@@ -19,9 +29,7 @@ public:
     QList<qint64> progress;
     int waits = 0;
     int pendingServed = 0;
-    bool cancel = false, closingNow = false, lost = false, linesGoing = false;
-    bool ticking = false;
-    QByteArray board; // what the board has sent and the upload has not cleared
+    bool closingNow = false, lost = false;
 
     // Runs at each wait (after its tick), with the wait's number from 1.
     std::function<void(int wait)> onWait;
@@ -43,8 +51,8 @@ public:
     void waitForMessages() override {
         steps.append("wait");
         ++waits;
-        if (ticking)
-            ++ticks_;
+        if (session.ticking())
+            session.Timer1Timer();
         if (onWait)
             onWait(waits);
     }
@@ -53,25 +61,18 @@ public:
         if (onPending)
             onPending();
     }
-    bool cancelRequested() const override { return cancel; }
-    void clearCancel() override { cancel = false; }
     bool closing() const override { return closingNow; }
     bool portLost() const override { return lost; }
-    QByteArray &received() override { return board; }
     void showReceived(const QByteArray &text) override { steps.append("show " + text); }
-    void setLinesGoing(bool going) override { linesGoing = going; }
-    void restartTicks() override {
-        ticks_ = 0;
-        ticking = true;
-    }
-    std::int32_t ticks() const override { return ticks_; }
-    void stopTicks() override { ticking = false; }
     void setProgress(qint64 value) override { progress.append(value); }
     void promptOverdue(int promptChar) override { steps.append("overdue " + QByteArray::number(promptChar)); }
 
     // One of the reasons to stop: "cancel", "closing" (the window) or "lost" (the device).
     void stopFor(const QString &why) {
-        (why == QLatin1String("cancel") ? cancel : why == QLatin1String("closing") ? closingNow : lost) = true;
+        if (why == QLatin1String("cancel"))
+            session.requestCancel();
+        else
+            (why == QLatin1String("closing") ? closingNow : lost) = true;
     }
 
     // The steps that wrote, without the waits between them.
@@ -93,7 +94,4 @@ public:
         }
         return -1;
     }
-
-private:
-    std::int32_t ticks_ = 0;
 };

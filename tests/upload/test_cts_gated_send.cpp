@@ -10,6 +10,8 @@
 #include "fake_upload_host.h"
 #include "test_files.h"
 
+using namespace upload;
+
 namespace {
 // A file in memory, open for reading.
 class MemoryFile : public QBuffer {
@@ -116,7 +118,7 @@ void TestCtsGatedSend::cancelIsServedWhileCtsStaysOn() {
     FakeUploadHost host;
     // A slow line: each run of bytes takes longer than the upload goes between servings.
     host.onWrite = [](const QByteArray &) { QThread::msleep(6); };
-    host.onPending = [&] { host.cancel = true; };
+    host.onPending = [&] { host.session.requestCancel(); };
     QCOMPARE(sendGatedByCts(host, file), UploadEnd::Interrupted);
     QCOMPARE(host.pendingServed, 1);
     QVERIFY(host.written.size() < 100000);

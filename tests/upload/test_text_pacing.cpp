@@ -8,6 +8,8 @@
 #include "integer_conversion.h"
 #include "text_pacing.h"
 
+using namespace upload;
+
 namespace {
 const QByteArrayList kLines{"10 PRINT 1", "20 GOTO 10", "RUN"};
 
@@ -26,7 +28,7 @@ void answerEachLine(FakeUploadHost &host, const QByteArray &answer, int after) {
     };
     host.onWait = [&host, lastLineAt, answer, after](int wait) {
         if (*lastLineAt >= 0 && wait == *lastLineAt + after) {
-            host.board += answer;
+            host.session.RxHistory += answer;
             *lastLineAt = -1;
         }
     };
@@ -56,7 +58,7 @@ void TestTextPacing::linesGoOutEachEndedByCr() {
     QCOMPARE(sendTextLines(host, TextPacing{}, kLines), UploadEnd::Done);
     QCOMPARE(host.writes(), (QList<QByteArray>{"10 PRINT 1\r", "20 GOTO 10\r", "RUN\r"}));
     QCOMPARE(host.progress, (QList<qint64>{0, 1, 2}));
-    QVERIFY(!host.linesGoing);
+    QVERIFY(!host.session.textUploadActive());
 }
 
 void TestTextPacing::commandAndItsWaitComeFirst() {
@@ -66,14 +68,14 @@ void TestTextPacing::commandAndItsWaitComeFirst() {
     bool goingDuringLines = true;
     host.onWrite = [&](const QByteArray &bytes) {
         if (bytes != "NEW\r")
-            goingDuringLines = goingDuringLines && host.linesGoing;
+            goingDuringLines = goingDuringLines && host.session.textUploadActive();
     };
     QCOMPARE(sendTextLines(host, pacing, kLines), UploadEnd::Done);
     QCOMPARE(host.writes().first(), QByteArray("NEW\r"));
     // More than 25 ticks of 10 ms: a tick is counted a wait here.
     QCOMPARE(host.waitsBefore("10 PRINT 1\r"), 26);
     QVERIFY(goingDuringLines);
-    QVERIFY(!host.ticking);
+    QVERIFY(!host.session.ticking());
 }
 
 void TestTextPacing::eachLineWaitsForThePrompt() {
@@ -92,9 +94,9 @@ void TestTextPacing::promptAfterANulDoesNotCount() {
     FakeUploadHost host;
     host.onWait = [&](int wait) {
         if (wait == 3)
-            host.board += QByteArray("\0>", 2);
+            host.session.RxHistory += QByteArray("\0>", 2);
         if (wait == 40)
-            host.cancel = true;
+            host.session.requestCancel();
     };
     QCOMPARE(sendTextLines(host, promptPacing('>'), kLines), UploadEnd::Interrupted);
     QCOMPARE(host.writes(), QList<QByteArray>{"10 PRINT 1\r"});
@@ -104,13 +106,13 @@ void TestTextPacing::promptAfterANulDoesNotCount() {
 void TestTextPacing::promptCodeZeroWaitsUntilCancel() {
     FakeUploadHost host;
     host.onWait = [&](int wait) {
-        host.board += QByteArray(1, '\0');
+        host.session.RxHistory += QByteArray(1, '\0');
         if (wait == 50)
-            host.cancel = true;
+            host.session.requestCancel();
     };
     QCOMPARE(sendTextLines(host, promptPacing(0), kLines), UploadEnd::Interrupted);
     QCOMPARE(host.writes(), QList<QByteArray>{"10 PRINT 1\r"});
-    QVERIFY(!host.linesGoing);
+    QVERIFY(!host.session.textUploadActive());
 }
 
 void TestTextPacing::latePromptToldOnce_data() {
@@ -134,7 +136,7 @@ void TestTextPacing::latePromptToldOnce() {
     } else {
         host.onWait = [&](int wait) {
             if (wait == 3 * kPromptOverdueTicks)
-                host.cancel = true;
+                host.session.requestCancel();
         };
     }
     const UploadEnd end = sendTextLines(host, promptPacing('>'), kLines);
@@ -143,7 +145,7 @@ void TestTextPacing::latePromptToldOnce() {
     QCOMPARE(host.steps.count("overdue 62"), toldAfter < 0 ? 0 : 1);
     if (toldAfter >= 0)
         QCOMPARE(host.steps.mid(0, host.steps.indexOf("overdue 62")).count("wait"), toldAfter);
-    QVERIFY(!host.ticking);
+    QVERIFY(!host.session.ticking());
 }
 
 void TestTextPacing::cancelDuringTheCommandWaitIsForgotten() {
@@ -152,7 +154,7 @@ void TestTextPacing::cancelDuringTheCommandWaitIsForgotten() {
     pacing.command = {"NEW", 100};
     host.onWait = [&](int wait) {
         if (wait == 2)
-            host.cancel = true;
+            host.session.requestCancel();
     };
     QCOMPARE(sendTextLines(host, pacing, kLines), UploadEnd::Done);
     QCOMPARE(host.writes().size(), 1 + kLines.size());
@@ -180,7 +182,7 @@ void TestTextPacing::whatEndsAnUploadEarly() {
     };
     QCOMPARE(sendTextLines(host, promptPacing('>'), kLines), UploadEnd::Interrupted);
     QCOMPARE(host.writes().size(), linesSent);
-    QVERIFY(!host.linesGoing);
+    QVERIFY(!host.session.textUploadActive());
 }
 
 void TestTextPacing::commandTable_data() {
