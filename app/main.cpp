@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "caret_blink_rest.h"
 #include "nerva_com.h"
 #include "painted_style.h"
 #include "port_list.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv) {
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.
     QApplication::setQuitOnLastWindowClosed(false);
+    const CaretBlinkRest caretBlinkRest;
 
     const nerva::SettingsFile settingsFile = options.settingsFile.isEmpty()
                                                  ? nerva::settingsFileFor(QCoreApplication::applicationDirPath())

@@ -3,7 +3,8 @@
 # own (Xvfb with openbox), left to settle, then the context switches of all its threads
 # (voluntary and involuntary, from /proc/PID/task/*/status) counted over SECONDS seconds.
 # Each is measured twice: as started, its window in front (nervaterm's terminal then has the
-# focus and its caret blinks), and with another window (an xterm) in front of it. Prints
+# focus; its caret blinks for the first 10 s, as after any input, so the count starts after
+# 12 s), and with another window (an xterm) in front of it. Prints
 # wake-ups a second for each, the programs taking turns over ROUNDS rounds, and the medians
 # (goal for nervaterm: at most 2 a second). Installs cutecom, the peer, and xterm when missing.
 #   [BUILD=folder] bench/idle-wakeups.sh [SECONDS [ROUNDS]]
@@ -26,13 +27,13 @@ switches() { # the context switches of every thread of process $1 so far
     awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
 }
 
-# Wake-ups a second of the program started by "${@:2}" once it has been idle for 3 seconds;
+# Wake-ups a second of the program started by "${@:2}" once it has been idle for 12 seconds;
 # with $1 "behind", an xterm comes in front of it first.
 idle_rate() {
   local where=$1; shift
   "$@" >/dev/null 2>&1 &
   local pid=$! cover=
-  sleep 3
+  sleep 12
   if [ "$where" = behind ]; then
     xterm >/dev/null 2>&1 &
     cover=$!
