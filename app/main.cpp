@@ -36,9 +36,9 @@ int main(int argc, char **argv) {
     // show a report ("Cant update settings") after the window system took the window away.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const nerva::SettingsFile settingsFile = options.settingsFile.isEmpty()
-                                                 ? nerva::settingsFileFor(QCoreApplication::applicationDirPath())
-                                                 : nerva::SettingsFile{options.settingsFile};
+    const settings::SettingsFile settingsFile = options.settingsFile.isEmpty()
+                                                 ? settings::settingsFileFor(QCoreApplication::applicationDirPath())
+                                                 : settings::SettingsFile{options.settingsFile};
     QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, settingsFile, comm::makeSerialPortDevice, options.startLine);
     QObject::connect(&windows.term(), &TfrmTerm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

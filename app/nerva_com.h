@@ -52,9 +52,9 @@ class TerminalDocument;
 class TerminalView;
 class UserDialogs;
 
-namespace nerva {
+namespace settings {
 class IniFile;
-} // namespace nerva
+} // namespace settings
 
 namespace ansi {
 class AnsiTerminal;
@@ -280,8 +280,8 @@ private:
     void applyHexRows();
     void hexViewCleared();
     bool sendTypedBytes(const QString &entry, SendBytesDialog::Form form);
-    void readLogSettings(const nerva::IniFile &ini);
-    void writeLogSettings(nerva::IniFile &ini);
+    void readLogSettings(const settings::IniFile &ini);
+    void writeLogSettings(settings::IniFile &ini);
 
     NervaWindows &windows_;
     UserDialogs &dialogs_;

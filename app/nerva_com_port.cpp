@@ -164,7 +164,7 @@ void TfrmTerm::applyStopBits() {
 }
 
 void TfrmTerm::reSetAll() {
-    VaComm1->SetUserBaudrate(nerva::toInteger(cboBaudRate->currentText()));
+    VaComm1->SetUserBaudrate(settings::toInteger(cboBaudRate->currentText()));
     const int dataBits = cboDataBits->currentIndex();
     if (dataBits >= 0 && dataBits <= 4)
         VaComm1->SetDatabits(comm::DataBits(dataBits));
@@ -183,7 +183,7 @@ void TfrmTerm::PortChange() {
 }
 
 void TfrmTerm::cboBaudRateChange() {
-    VaComm1->SetUserBaudrate(nerva::toInteger(cboBaudRate->currentText()));
+    VaComm1->SetUserBaudrate(settings::toInteger(cboBaudRate->currentText()));
     PortChange();
 }
 

@@ -126,7 +126,7 @@ const std::array<Key, 24> kTransferKeys{{
 
 void TfrmTransfer::getSettings() {
     chkXferOptClick();
-    const nerva::IniFile ini(windows_.settingsFile);
+    const settings::IniFile ini(windows_.settingsFile);
     for (const Key &key : kTransferKeys) {
         if (const auto *check = std::get_if<CheckKey>(&key))
             (this->*check->control)->setChecked(ini.readBool("Transfer", check->key, check->byDefault));
@@ -142,7 +142,7 @@ void TfrmTransfer::getSettings() {
 }
 
 void TfrmTransfer::WriteSettings() {
-    nerva::IniFile ini(windows_.settingsFile);
+    settings::IniFile ini(windows_.settingsFile);
     for (const Key &key : kTransferKeys) {
         if (const auto *check = std::get_if<CheckKey>(&key))
             ini.writeBool("Transfer", check->key, (this->*check->control)->isChecked());

@@ -106,7 +106,7 @@ void TfrmXModem::FormCreate() {
 }
 
 void TfrmXModem::GetSettings() {
-    const nerva::IniFile ini(windows_.settingsFile);
+    const settings::IniFile ini(windows_.settingsFile);
     txtXModemFileName->setText(QString::fromLocal8Bit(ini.readString("XModem", "FileName", "")));
     txtStringOnOpen->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnOpen", "")));
     txtStringOnClose->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnClose", "")));
@@ -116,7 +116,7 @@ void TfrmXModem::GetSettings() {
 }
 
 void TfrmXModem::WriteSettings() {
-    nerva::IniFile ini(windows_.settingsFile);
+    settings::IniFile ini(windows_.settingsFile);
     ini.writeString("XModem", "FileName", txtXModemFileName->text().toLocal8Bit());
     ini.writeString("XModem", "TextOnOpen", txtStringOnOpen->text().toLocal8Bit());
     ini.writeString("XModem", "TextOnClose", txtStringOnClose->text().toLocal8Bit());

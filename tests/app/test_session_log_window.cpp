@@ -600,7 +600,7 @@ void TestSessionLogWindow::commandLineStartsTheLog() {
     line.logFile = path;
     line.logTimestamps = true;
     testsupport::ScriptedDialogs dialogs;
-    ProgramWindows windows(dialogs, nerva::SettingsFile{dir.filePath("nerva-com-33.ini")}, comm::makeSerialPortDevice,
+    ProgramWindows windows(dialogs, settings::SettingsFile{dir.filePath("nerva-com-33.ini")}, comm::makeSerialPortDevice,
                            line);
     TfrmTerm &t = windows.term();
     t.show();
