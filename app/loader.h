@@ -23,7 +23,7 @@ class TVaXModem;
 class TfrmLoader : public QDialog {
     Q_OBJECT
 public:
-    TfrmLoader(NervaWindows &windows, UserDialogs &dialogs);
+    TfrmLoader(NervaWindows &windows, window::UserDialogs &dialogs);
     ~TfrmLoader() override;
 
     QLabel *Label1, *Label2;
@@ -62,8 +62,8 @@ private:
     void connectHandlers();
 
     NervaWindows &windows_;
-    UserDialogs &dialogs_;
-    HandlerGuard guard_;
+    window::UserDialogs &dialogs_;
+    window::HandlerGuard guard_;
     int browseFilterIndex_ = 2;
     bool loading_ = false; // Send runs, up to the start of the transfer
 };

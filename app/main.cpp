@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
     // For the port box, while the windows are built. Not before the application object: its
     // loading of the window system's plugins would then wait on the reading's library loads.
     comm::readSystemPortRecordsAhead();
-    QApplication::setApplicationName(programTitle());
+    QApplication::setApplicationName(window::programTitle());
     QApplication::setStyle(new PaintedStyle);
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.
@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
     const settings::SettingsFile settingsFile = options.settingsFile.isEmpty()
                                                  ? settings::settingsFileFor(QCoreApplication::applicationDirPath())
                                                  : settings::SettingsFile{options.settingsFile};
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, settingsFile, comm::makeSerialPortDevice, options.startLine);
     QObject::connect(&windows.term(), &TfrmTerm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.term().show();

@@ -50,7 +50,9 @@ class TVaComm;
 class AnsiScreen;
 class TerminalDocument;
 class TerminalView;
+namespace window {
 class UserDialogs;
+} // namespace window
 
 namespace settings {
 class IniFile;
@@ -69,7 +71,7 @@ class TfrmTerm : public QMainWindow {
     Q_OBJECT
 public:
     // `makeDevice` gives the serial device under `VaComm1` (tests hand in fakes).
-    TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice);
+    TfrmTerm(NervaWindows &windows, window::UserDialogs &dialogs, comm::DeviceFactory makeDevice);
     ~TfrmTerm() override;
 
     TVaComm *VaComm1;
@@ -284,8 +286,8 @@ private:
     void writeLogSettings(settings::IniFile &ini);
 
     NervaWindows &windows_;
-    UserDialogs &dialogs_;
-    HandlerGuard guard_;
+    window::UserDialogs &dialogs_;
+    window::HandlerGuard guard_;
     bool firstActivation_ = false;
     bool closing_ = false;
     QComboBox *typedInto_ = nullptr; // the line-setting box being typed into, if any

@@ -97,7 +97,7 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption, bool ch
 void TfrmTerm::buildLayout() {
     setWindowTitle(QStringLiteral("Nerva-Com"));
     setWindowIcon(programIcon());
-    setFont(designFont());
+    setFont(window::designFont());
     move(550, 469);
     resize(574, 446);
 

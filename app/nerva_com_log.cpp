@@ -129,7 +129,7 @@ void TfrmTerm::LogToFile1Click() {
     const QString file =
         dialogs_.openFileName(this, QStringLiteral("Log files|*.log|All Files|*.*"), filterIndex,
                               QDir(logFolder_.isEmpty() ? QDir::homePath() : logFolder_).filePath(name),
-                              FileRequest{QStringLiteral("log"), false});
+                              window::FileRequest{QStringLiteral("log"), false});
     if (file.isEmpty())
         return;
     LogChoice asked = logChoice_;

@@ -10,8 +10,8 @@
 
 void TermUploadHost::writeToPort(const QByteArray &bytes) { term_.writeToCom(bytes); }
 bool TermUploadHost::ctsOn() { return term_.VaComm1->CtsOn(); }
-void TermUploadHost::waitForMessages() { ::waitForMessages(); }
-void TermUploadHost::processPendingMessages() { ::processPendingMessages(); }
+void TermUploadHost::waitForMessages() { window::waitForMessages(); }
+void TermUploadHost::processPendingMessages() { window::processPendingMessages(); }
 bool TermUploadHost::cancelRequested() const { return term_.SendCancelled == 1; }
 void TermUploadHost::clearCancel() { term_.SendCancelled = 0; }
 bool TermUploadHost::closing() const { return term_.closing(); }

@@ -18,7 +18,7 @@ class AnsweredMessageBoxes : public QObject {
 public:
     AnsweredMessageBoxes();
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     QStringList texts; // the text of every box answered, in order
     // Called with each box's text just before it is answered.
     std::function<void(const QString &text)> beforeAnswer;

@@ -172,7 +172,7 @@ void TestSessionLogWindow::menuAsksWhereAndHow() {
     // Cancelled at the file: no log, the item unchecked.
     t.LogToFile1->trigger();
     QVERIFY(!t.sessionLog() && !t.LogToFile1->isChecked());
-    QCOMPARE(w.dialogs.fileRequests.last(), (FileRequest{QStringLiteral("log"), false}));
+    QCOMPARE(w.dialogs.fileRequests.last(), (window::FileRequest{QStringLiteral("log"), false}));
     QVERIFY2(QRegularExpression(QStringLiteral(R"(/nervaterm-\d{8}-\d{6}\.log$)"))
                  .match(w.dialogs.initialPaths.last())
                  .hasMatch(),

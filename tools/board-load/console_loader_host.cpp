@@ -17,5 +17,5 @@ void ConsoleLoaderHost::pulseDtr(int ms) {
 }
 
 void ConsoleLoaderHost::writeToPort(const QByteArray &bytes) { port_.WriteText(bytes); }
-void ConsoleLoaderHost::waitForMessages() { ::waitForMessages(); }
+void ConsoleLoaderHost::waitForMessages() { window::waitForMessages(); }
 bool ConsoleLoaderHost::boardReachable() const { return !port_.DeviceLost(); }

@@ -60,7 +60,7 @@ int sendImage(TVaComm &port, const QString &image) {
     engine.SetComm(&port);
     engine.StartTransfer();
     while (!ended)
-        waitForMessages(100);
+        window::waitForMessages(100);
     progress.finish();
     engine.SetComm(nullptr);
     return exitCode;
@@ -72,7 +72,7 @@ void printReply(ConsoleLoaderHost &host) {
     all.start();
     quiet.start();
     for (qsizetype seen = host.received().size(); quiet.elapsed() < kReplyQuietMs && all.elapsed() < kReplyMostMs;) {
-        waitForMessages();
+        window::waitForMessages();
         if (host.received().size() != seen) {
             seen = host.received().size();
             quiet.restart();
