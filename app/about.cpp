@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "tool_icons.h"
 
 namespace {

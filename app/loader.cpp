@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "xmodem_component.h"
 #include "boot_handshake.h"
 #include "hex_conversion.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/placed_controls.h"
-#include "window/message_wait.h"
+#include "placed_controls.h"
+#include "message_wait.h"
 
 namespace {
 // The engine's own words for a second start, used for the whole load.

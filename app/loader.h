@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "nerva_windows.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,7 +12,7 @@
 #include "program_windows.h"
 #include "settings_file.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 int main(int argc, char **argv) {
     QStringList arguments;

@@ -34,7 +34,7 @@
 #include "session_log.h"
 #include "nerva_windows.h"
 #include "terminal_display.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QAction;
 class QComboBox;

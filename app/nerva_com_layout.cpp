@@ -17,7 +17,7 @@
 
 #include "nerva_com.h"
 #include "port_box.h"
-#include "window/design_font.h"
+#include "design_font.h"
 #include "terminal_view.h"
 #include "tool_icons.h"
 

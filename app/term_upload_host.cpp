@@ -6,7 +6,7 @@
 
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 void TermUploadHost::writeToPort(const QByteArray &bytes) { term_.writeToCom(bytes); }
 bool TermUploadHost::ctsOn() { return term_.VaComm1->CtsOn(); }

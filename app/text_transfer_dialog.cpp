@@ -8,9 +8,9 @@
 #include <array>
 #include <variant>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "ini_file.h"
-#include "window/placed_controls.h"
+#include "placed_controls.h"
 
 namespace {
 QFrame *panel(QWidget *parent, int x, int y, int w, int h) {

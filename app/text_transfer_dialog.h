@@ -7,7 +7,7 @@
 #include <array>
 
 #include "nerva_windows.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QCheckBox;
 class QGroupBox;

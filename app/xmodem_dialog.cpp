@@ -11,13 +11,13 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "xmodem_component.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/placed_controls.h"
+#include "placed_controls.h"
 
 TfrmXModem::TfrmXModem(NervaWindows &windows, window::UserDialogs &dialogs)
     : windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {

@@ -32,7 +32,7 @@
 #include "pty_pair.h"
 #include "terminal_view.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 const QByteArray kMarker("END-OF-FLOOD");

@@ -24,7 +24,7 @@
 #include "program_windows.h"
 #include "pty_pair.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 struct Mode {

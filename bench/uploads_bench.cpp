@@ -20,7 +20,7 @@
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 // Times one upload until the far side has every byte.

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace windowtest {
 

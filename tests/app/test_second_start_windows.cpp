@@ -24,7 +24,7 @@
 #include "va_comm.h"
 #include "xmodem_component.h"
 #include "virtual_board.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 #include "window_fixture.h"
 #include "x_session.h"
 #include "xmodem_dialog.h"

@@ -29,7 +29,7 @@
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 #include "x_session.h"
 
 using testsupport::PtyPair;

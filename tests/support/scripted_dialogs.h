@@ -7,7 +7,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace testsupport {
 

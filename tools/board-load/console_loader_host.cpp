@@ -3,7 +3,7 @@
 #include <QThread>
 
 #include "va_comm.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 ConsoleLoaderHost::ConsoleLoaderHost(TVaComm &port, bool dtrLow) : port_(port), dtrLow_(dtrLow) {
     clock_.start();

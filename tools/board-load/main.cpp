@@ -17,7 +17,7 @@
 #include "progress_line.h"
 #include "va_comm.h"
 #include "xmodem_component.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 namespace {
 enum Exit { kLoaded = 0, kBadCommandLine = 2, kNoImage = 3, kNoPort = 4, kNoBootLoader = 5, kTransferFailed = 6, kDeviceGone = 7 };

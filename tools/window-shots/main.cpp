@@ -32,8 +32,8 @@
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "va_comm.h"
-#include "window/message_wait.h"
-#include "window/user_dialogs.h"
+#include "message_wait.h"
+#include "user_dialogs.h"
 
 namespace {
 // Handles events until `done` holds or `ms` pass.
