@@ -109,8 +109,9 @@ void TestXModemNoisyLine::withLrzsz(Peer peer) {
     const QByteArray data = pattern(fileSizeFor(peer), int(seed % 1000));
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
     const QString link = work.filePath(QStringLiteral("peer"));
-    // rx asks at once: give our side time to start (and purge the port) first.
-    SocatPeer program(work.path(), link, lrzszCommand(peer), oursReceive ? 0 : 300);
+    // rx asks at once: it starts once our side listens.
+    SocatPeer program(work.path(), link, lrzszCommand(peer),
+                      oursReceive ? SocatPeer::Start::AtOnce : SocatPeer::Start::OnRelease);
     QVERIFY(program.waitForDevice());
     const int far = openRaw(link);
     QVERIFY(far >= 0);
@@ -131,6 +132,7 @@ void TestXModemNoisyLine::withLrzsz(Peer peer) {
             exact = holdsExactly(testsupport::readFile(received), data, '\x1a');
         } else {
             rig.start(TVaTransferMode::tmUpload, work.filePath(QStringLiteral("in.bin")));
+            program.release();
             code = rig.waitForEnd(kEndWaitMs);
             // rx has the last block once it acknowledged the end, and writes it as it ends.
             if (code == 0)
