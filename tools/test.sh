@@ -44,15 +44,17 @@ tsan_tests() {
     run_ctest build-tsan -L threaded
 }
 
-# The sanitizer and fuzz builds, each followed by its tests beside the next build. A failed
-# build waits for the tests already running.
+# The sanitizer and fuzz builds, each followed by its tests beside the next build. They build
+# what their tests run and no more (the suites with what they start; no benchmarks, and under
+# ThreadSanitizer only the threaded suites). A failed build waits for the tests already running.
 sanitized() {
   local status=0
-  logged asan-build tools/build.sh build-asan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=address,undefined ||
+  TARGET=suites logged asan-build tools/build.sh build-asan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=address,undefined ||
     { wait; return 1; }
   logged asan-tests asan_tests &
   local asan=$!
-  logged tsan-build tools/build.sh build-tsan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=thread || { wait; return 1; }
+  TARGET=threaded_suites logged tsan-build tools/build.sh build-tsan -DNERVATERM_WERROR=ON -DNERVATERM_SANITIZE=thread ||
+    { wait; return 1; }
   logged tsan-tests tsan_tests &
   local tsan=$!
   TARGET=fuzzers logged fuzz-build tools/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DNERVATERM_FUZZ=ON \
