@@ -14,6 +14,7 @@ jobs=$(nproc)
 run_ctest() { ctest --test-dir "$1" --output-on-failure -j "$jobs" "${@:2}"; }
 
 tools/build.sh build -DNERVATERM_WERROR=ON
+echo "=== plain-build: done after $SECONDS s"
 if [ "${1:-}" = quick ]; then
   run_ctest build
   exit 0
