@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "tool_icons.h"
 
 namespace {
@@ -23,7 +23,7 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int w = 0, int
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
-    setFont(designFont());
+    setFont(window::designFont());
     setFixedSize(298, 213);
 
     auto *panel = new QFrame(this);

@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "xmodem_component.h"
 #include "hex_conversion.h"
 #include "load_sequence.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/placed_controls.h"
+#include "placed_controls.h"
 
-TfrmLoader::TfrmLoader(NervaWindows &windows, UserDialogs &dialogs)
+TfrmLoader::TfrmLoader(NervaWindows &windows, window::UserDialogs &dialogs)
     : converterPath(loader::findConverter(QCoreApplication::applicationDirPath())),
       windows_(windows), dialogs_(dialogs), guard_(dialogs, this), host_(windows, *this) {
     buildLayout();
@@ -42,27 +42,27 @@ TfrmLoader::~TfrmLoader() {
 
 void TfrmLoader::buildLayout() {
     setWindowTitle(QStringLiteral("Loader"));
-    setFont(designFont());
+    setFont(window::designFont());
     resize(349, 213);
-    Label1 = placedLabel(this, QStringLiteral("This loader is designed to create a binary file from a hex file and then"), 9, 8);
-    Label2 = placedLabel(this, QStringLiteral("download to Nerva700 using the 1.1 Boot Loader"), 9, 23);
+    Label1 = window::placedLabel(this, QStringLiteral("This loader is designed to create a binary file from a hex file and then"), 9, 8);
+    Label2 = window::placedLabel(this, QStringLiteral("download to Nerva700 using the 1.1 Boot Loader"), 9, 23);
     // Created in tab order.
-    txtLoadAddress = placedEdit(this, 8, 88, 73, 21, QStringLiteral("1d008000"));
-    txtFlashSize = placedEdit(this, 96, 88, 73, 21, QStringLiteral("512"));
-    cmdOk = placedButton(this, QStringLiteral("Send"), 256, 145, 75, 25);
-    txtXModemFileName = placedEdit(this, 8, 43, 321, 21, QStringLiteral("hex file"));
-    cmdBrowse = placedButton(this, QStringLiteral("Browse"), 254, 70, 75, 25);
-    cmdCancel = placedButton(this, QStringLiteral("Cancel"), 173, 145, 75, 25);
-    placedLabel(this, QStringLiteral("Load Address"), 8, 72);
-    placedLabel(this, QStringLiteral("Flash Size K"), 96, 72);
-    Label3 = placedLabel(this, QStringLiteral("Packet"), 11, 117);
-    Label4 = placedLabel(this, QStringLiteral("0"), 54, 117);
-    Label5 = placedLabel(this, QStringLiteral("Count"), 88, 117);
-    Label6 = placedLabel(this, QStringLiteral("0"), 128, 117);
-    Label7 = placedLabel(this, QStringLiteral("File Size"), 160, 117);
-    Label8 = placedLabel(this, QStringLiteral("0"), 208, 117);
+    txtLoadAddress = window::placedEdit(this, 8, 88, 73, 21, QStringLiteral("1d008000"));
+    txtFlashSize = window::placedEdit(this, 96, 88, 73, 21, QStringLiteral("512"));
+    cmdOk = window::placedButton(this, QStringLiteral("Send"), 256, 145, 75, 25);
+    txtXModemFileName = window::placedEdit(this, 8, 43, 321, 21, QStringLiteral("hex file"));
+    cmdBrowse = window::placedButton(this, QStringLiteral("Browse"), 254, 70, 75, 25);
+    cmdCancel = window::placedButton(this, QStringLiteral("Cancel"), 173, 145, 75, 25);
+    window::placedLabel(this, QStringLiteral("Load Address"), 8, 72);
+    window::placedLabel(this, QStringLiteral("Flash Size K"), 96, 72);
+    Label3 = window::placedLabel(this, QStringLiteral("Packet"), 11, 117);
+    Label4 = window::placedLabel(this, QStringLiteral("0"), 54, 117);
+    Label5 = window::placedLabel(this, QStringLiteral("Count"), 88, 117);
+    Label6 = window::placedLabel(this, QStringLiteral("0"), 128, 117);
+    Label7 = window::placedLabel(this, QStringLiteral("File Size"), 160, 117);
+    Label8 = window::placedLabel(this, QStringLiteral("0"), 208, 117);
     // Wide enough for the notice's first line also where the face runs wider than the design's.
-    resize(qMax(width(), placedRight(this) + Label1->x()), height());
+    resize(qMax(width(), window::placedRight(this) + Label1->x()), height());
 }
 
 void TfrmLoader::connectHandlers() {
@@ -121,7 +121,7 @@ void TfrmLoader::loadEnded(const loader::LoadEnd &end) {
 
 void TfrmLoader::cmdBrowseClick() {
     const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Hex|*.hex"), browseFilterIndex_,
-                                               QString(), FileRequest{QStringLiteral("hex"), true});
+                                               QString(), window::FileRequest{QStringLiteral("hex"), true});
     if (!file.isEmpty())
         txtXModemFileName->setText(file);
 }
@@ -133,11 +133,11 @@ void TfrmLoader::cmdCancelClick() {
 
 void TfrmLoader::Timer1Timer() { ++LoaderTicks; }
 
-void TfrmLoader::VaXModem2FileInfo(int Size) { setLabelText(Label8, QString::number(Size)); }
+void TfrmLoader::VaXModem2FileInfo(int Size) { window::setLabelText(Label8, QString::number(Size)); }
 
 void TfrmLoader::VaXModem2PacketEvent(int Packet, int ByteCount) {
-    setLabelText(Label4, QString::number(Packet));
-    setLabelText(Label6, QString::number(ByteCount));
+    window::setLabelText(Label4, QString::number(Packet));
+    window::setLabelText(Label6, QString::number(ByteCount));
 }
 
 // The engine is back on VaComm3 already.

@@ -14,7 +14,7 @@
 #include "loader_dialog_host.h"
 #include "nerva_windows.h"
 #include "port_session.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,7 +30,7 @@ struct LoadEnd;
 class TfrmLoader : public QDialog {
     Q_OBJECT
 public:
-    TfrmLoader(NervaWindows &windows, UserDialogs &dialogs);
+    TfrmLoader(NervaWindows &windows, window::UserDialogs &dialogs);
     ~TfrmLoader() override;
 
     QLabel *Label1, *Label2;
@@ -70,8 +70,8 @@ private:
     void loadEnded(const loader::LoadEnd &end);
 
     NervaWindows &windows_;
-    UserDialogs &dialogs_;
-    HandlerGuard guard_;
+    window::UserDialogs &dialogs_;
+    window::HandlerGuard guard_;
     int browseFilterIndex_ = 2;
     DialogLoaderHost host_;
     std::unique_ptr<loader::LoadSequence> load_;

@@ -5,11 +5,11 @@
 #include "loader_dialog.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 void DialogLoaderHost::pulseDtr(int ms) { windows_.frmTerm->pulseDtr(ms); }
 void DialogLoaderHost::writeToPort(const QByteArray &bytes) { windows_.frmTerm->VaComm1->WriteText(bytes); }
-void DialogLoaderHost::waitForMessages() { ::waitForMessages(); }
+void DialogLoaderHost::waitForMessages() { window::waitForMessages(); }
 
 // The main window has reported a device that went away already.
 bool DialogLoaderHost::boardReachable() const {

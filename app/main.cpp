@@ -13,7 +13,7 @@
 #include "program_windows.h"
 #include "settings_file.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 int main(int argc, char **argv) {
     QStringList arguments;
@@ -31,17 +31,17 @@ int main(int argc, char **argv) {
     // For the port box, while the windows are built. Not before the application object: its
     // loading of the window system's plugins would then wait on the reading's library loads.
     comm::readSystemPortRecordsAhead();
-    QApplication::setApplicationName(programTitle());
+    QApplication::setApplicationName(window::programTitle());
     QApplication::setStyle(new PaintedStyle);
     // The program ends when the main window has closed, and only then: its close may still
     // show a report ("Cant update settings") after the window system took the window away.
     QApplication::setQuitOnLastWindowClosed(false);
     const CaretBlinkRest caretBlinkRest;
 
-    const nerva::SettingsFile settingsFile = options.settingsFile.isEmpty()
-                                                 ? nerva::settingsFileFor(QCoreApplication::applicationDirPath())
-                                                 : nerva::SettingsFile{options.settingsFile};
-    QtUserDialogs dialogs;
+    const settings::SettingsFile settingsFile = options.settingsFile.isEmpty()
+                                                 ? settings::settingsFileFor(QCoreApplication::applicationDirPath())
+                                                 : settings::SettingsFile{options.settingsFile};
+    window::QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, settingsFile, comm::makeSerialPortDevice, options.startLine);
     QObject::connect(&windows.term(), &TfrmTerm::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.term().show();

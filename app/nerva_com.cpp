@@ -20,7 +20,7 @@
 #include "terminal_document.h"
 #include "terminal_view.h"
 
-TfrmTerm::TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice)
+TfrmTerm::TfrmTerm(NervaWindows &windows, window::UserDialogs &dialogs, comm::DeviceFactory makeDevice)
     : VaComm1(new TVaComm(std::move(makeDevice), this)), windows_(windows), dialogs_(dialogs),
       guard_(dialogs, this) {
     buildLayout();

@@ -37,7 +37,7 @@
 #include "nerva_windows.h"
 #include "port_session.h"
 #include "terminal_display.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QAction;
 class QComboBox;
@@ -53,11 +53,13 @@ class TVaComm;
 class AnsiScreen;
 class TerminalDocument;
 class TerminalView;
+namespace window {
 class UserDialogs;
+} // namespace window
 
-namespace nerva {
+namespace settings {
 class IniFile;
-} // namespace nerva
+} // namespace settings
 
 namespace ansi {
 class AnsiTerminal;
@@ -72,7 +74,7 @@ class TfrmTerm : public QMainWindow {
     Q_OBJECT
 public:
     // `makeDevice` gives the serial device under `VaComm1` (tests hand in fakes).
-    TfrmTerm(NervaWindows &windows, UserDialogs &dialogs, comm::DeviceFactory makeDevice);
+    TfrmTerm(NervaWindows &windows, window::UserDialogs &dialogs, comm::DeviceFactory makeDevice);
     ~TfrmTerm() override;
 
     TVaComm *VaComm1;
@@ -285,13 +287,13 @@ private:
     void applyHexRows();
     void hexViewCleared();
     bool sendTypedBytes(const QString &entry, SendBytesDialog::Form form);
-    void readLogSettings(const nerva::IniFile &ini);
-    void writeLogSettings(nerva::IniFile &ini);
+    void readLogSettings(const settings::IniFile &ini);
+    void writeLogSettings(settings::IniFile &ini);
 
     NervaWindows &windows_;
-    UserDialogs &dialogs_;
+    window::UserDialogs &dialogs_;
     session::PortSession session_;
-    HandlerGuard guard_;
+    window::HandlerGuard guard_;
     bool firstActivation_ = false;
     bool closing_ = false;
     QComboBox *typedInto_ = nullptr; // the line-setting box being typed into, if any

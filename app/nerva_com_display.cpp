@@ -36,7 +36,7 @@ display::DisplayOptions TfrmTerm::displayOptions() const {
     options.addLF = windows_.frmTransfer->chkAddLF->isChecked();
     options.addCR = windows_.frmTransfer->chkAddCR->isChecked();
     options.textUploadActive = session_.textUploadActive();
-    options.waitCharCode = [this] { return nerva::toInteger(windows_.frmTransfer->txtEolChar->text()); };
+    options.waitCharCode = [this] { return settings::toInteger(windows_.frmTransfer->txtEolChar->text()); };
     return options;
 }
 

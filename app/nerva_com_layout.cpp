@@ -16,7 +16,7 @@
 
 #include "nerva_com.h"
 #include "port_box.h"
-#include "window/design_font.h"
+#include "design_font.h"
 #include "terminal_view.h"
 #include "tool_icons.h"
 
@@ -96,7 +96,7 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption, bool ch
 void TfrmTerm::buildLayout() {
     setWindowTitle(QStringLiteral("Nerva-Com"));
     setWindowIcon(programIcon());
-    setFont(designFont());
+    setFont(window::designFont());
     move(550, 469);
     resize(574, 446);
 

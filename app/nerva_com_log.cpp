@@ -129,7 +129,7 @@ void TfrmTerm::LogToFile1Click() {
     const QString file =
         dialogs_.openFileName(this, QStringLiteral("Log files|*.log|All Files|*.*"), filterIndex,
                               QDir(logFolder_.isEmpty() ? QDir::homePath() : logFolder_).filePath(name),
-                              FileRequest{QStringLiteral("log"), false});
+                              window::FileRequest{QStringLiteral("log"), false});
     if (file.isEmpty())
         return;
     LogChoice asked = logChoice_;
@@ -330,7 +330,7 @@ bool TfrmTerm::sendTypedBytes(const QString &entry, SendBytesDialog::Form form) 
     return true;
 }
 
-void TfrmTerm::readLogSettings(const nerva::IniFile &ini) {
+void TfrmTerm::readLogSettings(const settings::IniFile &ini) {
     logFolder_ = QString::fromLocal8Bit(ini.readString("Log", "Folder", ""));
     logChoice_.format = ini.readInteger("Log", "Format", 0) == 1 ? LogFormat::Raw : LogFormat::Text;
     logChoice_.append = ini.readBool("Log", "Append", true);
@@ -350,7 +350,7 @@ void TfrmTerm::readLogSettings(const nerva::IniFile &ini) {
     }
 }
 
-void TfrmTerm::writeLogSettings(nerva::IniFile &ini) {
+void TfrmTerm::writeLogSettings(settings::IniFile &ini) {
     ini.writeString("Log", "Folder", logFolder_.toLocal8Bit());
     ini.writeInteger("Log", "Format", logChoice_.format == LogFormat::Raw ? 1 : 0);
     ini.writeBool("Log", "Append", logChoice_.append);

@@ -161,7 +161,7 @@ void TfrmTerm::applyStopBits() {
 }
 
 void TfrmTerm::reSetAll() {
-    VaComm1->SetUserBaudrate(nerva::toInteger(cboBaudRate->currentText()));
+    VaComm1->SetUserBaudrate(settings::toInteger(cboBaudRate->currentText()));
     const int dataBits = cboDataBits->currentIndex();
     if (dataBits >= 0 && dataBits <= 4)
         VaComm1->SetDatabits(comm::DataBits(dataBits));
@@ -180,7 +180,7 @@ void TfrmTerm::PortChange() {
 }
 
 void TfrmTerm::cboBaudRateChange() {
-    VaComm1->SetUserBaudrate(nerva::toInteger(cboBaudRate->currentText()));
+    VaComm1->SetUserBaudrate(settings::toInteger(cboBaudRate->currentText()));
     PortChange();
 }
 

@@ -46,7 +46,7 @@ QByteArray lastUpdateText(const QDateTime &now) {
 } // namespace
 
 void TfrmTerm::getSettings() {
-    const nerva::IniFile ini(windows_.settingsFile);
+    const settings::IniFile ini(windows_.settingsFile);
     selectPosition(cboBaudRate, ini.readInteger("Comms", "Baud", 6));
     selectPosition(cboDataBits, ini.readInteger("Comms", "DataBits", 4));
     selectPosition(cboStopBits, ini.readInteger("Comms", "StopBits", 2));
@@ -98,7 +98,7 @@ void TfrmTerm::getSettings() {
 
 void TfrmTerm::WriteSettings() {
     try {
-        nerva::IniFile ini(windows_.settingsFile);
+        settings::IniFile ini(windows_.settingsFile);
         ini.writeString("Date", "LastUpdate", lastUpdateText(QDateTime::currentDateTime()));
         ini.writeInteger("Comms", "Baud", cboBaudRate->currentIndex());
         ini.writeInteger("Comms", "Port", cboPort->currentIndex());

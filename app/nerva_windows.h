@@ -18,6 +18,6 @@ struct NervaWindows {
     TAboutBox *AboutBox = nullptr;
     TfrmXModem *frmXModem = nullptr;
     TfrmLoader *frmLoader = nullptr;
-    nerva::SettingsFile settingsFile; // where the program keeps it (settings_file.h); tests use their own
+    settings::SettingsFile settingsFile; // where the program keeps it (settings_file.h); tests use their own
     StartLine startLine;
 };

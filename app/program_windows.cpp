@@ -6,7 +6,7 @@
 #include "loader_dialog.h"
 #include "nerva_com.h"
 
-ProgramWindows::ProgramWindows(UserDialogs &dialogs, const nerva::SettingsFile &settingsFile,
+ProgramWindows::ProgramWindows(window::UserDialogs &dialogs, const settings::SettingsFile &settingsFile,
                                comm::DeviceFactory makeDevice, const StartLine &startLine) {
     windows_.settingsFile = settingsFile;
     windows_.startLine = startLine;

@@ -9,15 +9,17 @@
 #include "comm_device.h"
 #include "nerva_windows.h"
 
+namespace window {
 class UserDialogs;
+} // namespace window
 
 class ProgramWindows {
 public:
-    ProgramWindows(UserDialogs &dialogs, const nerva::SettingsFile &settingsFile, comm::DeviceFactory makeDevice,
+    ProgramWindows(window::UserDialogs &dialogs, const settings::SettingsFile &settingsFile, comm::DeviceFactory makeDevice,
                    const StartLine &startLine = {});
     // A settings file in a folder that is there.
-    ProgramWindows(UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice)
-        : ProgramWindows(dialogs, nerva::SettingsFile{settingsFile}, std::move(makeDevice)) {}
+    ProgramWindows(window::UserDialogs &dialogs, const QString &settingsFile, comm::DeviceFactory makeDevice)
+        : ProgramWindows(dialogs, settings::SettingsFile{settingsFile}, std::move(makeDevice)) {}
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows &) = delete;
     ProgramWindows &operator=(const ProgramWindows &) = delete;

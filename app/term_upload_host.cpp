@@ -5,12 +5,12 @@
 #include "nerva_com.h"
 #include "upload_steps.h"
 #include "va_comm.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 void TermUploadHost::writeToPort(const QByteArray &bytes) { term_.writeToCom(bytes); }
 bool TermUploadHost::ctsOn() { return term_.VaComm1->CtsOn(); }
-void TermUploadHost::waitForMessages() { ::waitForMessages(); }
-void TermUploadHost::processPendingMessages() { ::processPendingMessages(); }
+void TermUploadHost::waitForMessages() { window::waitForMessages(); }
+void TermUploadHost::processPendingMessages() { window::processPendingMessages(); }
 bool TermUploadHost::closing() const { return term_.closing(); }
 bool TermUploadHost::portLost() const { return term_.VaComm1->DeviceLost(); }
 void TermUploadHost::showReceived(const QByteArray &text) { term_.showRxText(text); }

@@ -8,9 +8,9 @@
 #include <array>
 #include <variant>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "ini_file.h"
-#include "window/placed_controls.h"
+#include "placed_controls.h"
 
 namespace {
 QFrame *panel(QWidget *parent, int x, int y, int w, int h) {
@@ -21,10 +21,10 @@ QFrame *panel(QWidget *parent, int x, int y, int w, int h) {
 }
 } // namespace
 
-TfrmTransfer::TfrmTransfer(NervaWindows &windows, UserDialogs &dialogs)
+TfrmTransfer::TfrmTransfer(NervaWindows &windows, window::UserDialogs &dialogs)
     : windows_(windows), guard_(dialogs, this) {
     setWindowTitle(QStringLiteral("Text Transfer Settings"));
-    setFont(designFont());
+    setFont(window::designFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(299, 438);
@@ -32,46 +32,46 @@ TfrmTransfer::TfrmTransfer(NervaWindows &windows, UserDialogs &dialogs)
     // Created in tab order within each parent.
     GroupBox1 = new QGroupBox(QStringLiteral("End of line action"), this);
     GroupBox1->setGeometry(9, 2, 281, 143);
-    chkEolChar = placedCheckBox(GroupBox1, QStringLiteral("End of line wait for Character"), 16, 24, 169, 17);
-    txtEolChar = placedEdit(GroupBox1, 192, 24, 57, 21);
-    chkEolDel = placedCheckBox(GroupBox1, QStringLiteral("End of line wait delay ms"), 16, 112, 161, 17);
-    txtEolDel = placedEdit(GroupBox1, 192, 112, 57, 21);
-    txtEOPstr = placedEdit(GroupBox1, 192, 83, 57, 21);
-    chkEOPstr = placedCheckBox(GroupBox1, QStringLiteral("Loading end string"), 16, 83, 161, 17);
+    chkEolChar = window::placedCheckBox(GroupBox1, QStringLiteral("End of line wait for Character"), 16, 24, 169, 17);
+    txtEolChar = window::placedEdit(GroupBox1, 192, 24, 57, 21);
+    chkEolDel = window::placedCheckBox(GroupBox1, QStringLiteral("End of line wait delay ms"), 16, 112, 161, 17);
+    txtEolDel = window::placedEdit(GroupBox1, 192, 112, 57, 21);
+    txtEOPstr = window::placedEdit(GroupBox1, 192, 83, 57, 21);
+    chkEOPstr = window::placedCheckBox(GroupBox1, QStringLiteral("Loading end string"), 16, 83, 161, 17);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Text transfer automation"), this);
     GroupBox2->setGeometry(9, 235, 281, 164);
-    Label1 = placedLabel(GroupBox2, QStringLiteral("For this file"), 8, 36);
-    Label2 = placedLabel(GroupBox2, QStringLiteral("Send"), 88, 36);
-    Label3 = placedLabel(GroupBox2, QStringLiteral("Then wait for ms"), 168, 36);
-    txtFile1 = placedEdit(GroupBox2, 8, 57, 57, 21);
-    txtSend1 = placedEdit(GroupBox2, 80, 57, 57, 21);
-    txtWait1 = placedEdit(GroupBox2, 168, 57, 57, 21);
-    txtFile2 = placedEdit(GroupBox2, 8, 83, 57, 21);
-    txtSend2 = placedEdit(GroupBox2, 80, 84, 57, 21);
-    txtWait2 = placedEdit(GroupBox2, 168, 82, 57, 21);
-    txtFile3 = placedEdit(GroupBox2, 8, 110, 57, 21);
-    txtSend3 = placedEdit(GroupBox2, 80, 111, 57, 21);
-    txtWait3 = placedEdit(GroupBox2, 168, 109, 57, 21);
-    txtSend4 = placedEdit(GroupBox2, 80, 135, 57, 21);
-    txtFile4 = placedEdit(GroupBox2, 8, 134, 57, 21);
-    txtWait4 = placedEdit(GroupBox2, 168, 133, 57, 21);
-    chkXferOpt = placedCheckBox(GroupBox2, QStringLiteral("Activate transfer options"), 8, 16, 153, 17);
+    Label1 = window::placedLabel(GroupBox2, QStringLiteral("For this file"), 8, 36);
+    Label2 = window::placedLabel(GroupBox2, QStringLiteral("Send"), 88, 36);
+    Label3 = window::placedLabel(GroupBox2, QStringLiteral("Then wait for ms"), 168, 36);
+    txtFile1 = window::placedEdit(GroupBox2, 8, 57, 57, 21);
+    txtSend1 = window::placedEdit(GroupBox2, 80, 57, 57, 21);
+    txtWait1 = window::placedEdit(GroupBox2, 168, 57, 57, 21);
+    txtFile2 = window::placedEdit(GroupBox2, 8, 83, 57, 21);
+    txtSend2 = window::placedEdit(GroupBox2, 80, 84, 57, 21);
+    txtWait2 = window::placedEdit(GroupBox2, 168, 82, 57, 21);
+    txtFile3 = window::placedEdit(GroupBox2, 8, 110, 57, 21);
+    txtSend3 = window::placedEdit(GroupBox2, 80, 111, 57, 21);
+    txtWait3 = window::placedEdit(GroupBox2, 168, 109, 57, 21);
+    txtSend4 = window::placedEdit(GroupBox2, 80, 135, 57, 21);
+    txtFile4 = window::placedEdit(GroupBox2, 8, 134, 57, 21);
+    txtWait4 = window::placedEdit(GroupBox2, 168, 133, 57, 21);
+    chkXferOpt = window::placedCheckBox(GroupBox2, QStringLiteral("Activate transfer options"), 8, 16, 153, 17);
 
     btnOk = new QPushButton(QStringLiteral("Ok"), this);
     btnOk->setGeometry(120, 403, 75, 28);
-    txtOnErrCH = placedEdit(this, 200, 56, 57, 21);
-    chkOnError = placedCheckBox(this, QStringLiteral("On error Character"), 24, 56, 161, 17);
+    txtOnErrCH = window::placedEdit(this, 200, 56, 57, 21);
+    chkOnError = window::placedCheckBox(this, QStringLiteral("On error Character"), 24, 56, 161, 17);
     chkOnError->setEnabled(false);
 
     Panel1 = panel(this, 8, 152, 281, 25);
-    chkAddCR = placedCheckBox(Panel1, QStringLiteral("Add CR"), 17, 4, 72, 15);
-    chkAddLF = placedCheckBox(Panel1, QStringLiteral("Add LF"), 96, 5, 73, 15);
-    chkLoadingEcho = placedCheckBox(Panel1, QStringLiteral("Loading Echo"), 168, 5, 97, 15);
+    chkAddCR = window::placedCheckBox(Panel1, QStringLiteral("Add CR"), 17, 4, 72, 15);
+    chkAddLF = window::placedCheckBox(Panel1, QStringLiteral("Add LF"), 96, 5, 73, 15);
+    chkLoadingEcho = window::placedCheckBox(Panel1, QStringLiteral("Loading Echo"), 168, 5, 97, 15);
 
     Panel2 = panel(this, 8, 184, 281, 49);
-    Label4 = placedLabel(Panel2, QStringLiteral("Transfer Default Path"), 9, 4);
-    txtTransfer = placedEdit(Panel2, 8, 20, 265, 21);
+    Label4 = window::placedLabel(Panel2, QStringLiteral("Transfer Default Path"), 9, 4);
+    txtTransfer = window::placedEdit(Panel2, 8, 20, 265, 21);
     txtTransfer->setToolTip(QStringLiteral("This path is added to the put filename transfer"));
 
     // The group boxes come first in the dialog's tab order, then Ok and the controls after it.
@@ -126,7 +126,7 @@ const std::array<Key, 24> kTransferKeys{{
 
 void TfrmTransfer::getSettings() {
     chkXferOptClick();
-    const nerva::IniFile ini(windows_.settingsFile);
+    const settings::IniFile ini(windows_.settingsFile);
     for (const Key &key : kTransferKeys) {
         if (const auto *check = std::get_if<CheckKey>(&key))
             (this->*check->control)->setChecked(ini.readBool("Transfer", check->key, check->byDefault));
@@ -142,7 +142,7 @@ void TfrmTransfer::getSettings() {
 }
 
 void TfrmTransfer::WriteSettings() {
-    nerva::IniFile ini(windows_.settingsFile);
+    settings::IniFile ini(windows_.settingsFile);
     for (const Key &key : kTransferKeys) {
         if (const auto *check = std::get_if<CheckKey>(&key))
             ini.writeBool("Transfer", check->key, (this->*check->control)->isChecked());

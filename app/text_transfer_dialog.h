@@ -7,7 +7,7 @@
 #include <array>
 
 #include "nerva_windows.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -19,7 +19,7 @@ class QFrame;
 class TfrmTransfer : public QDialog {
     Q_OBJECT
 public:
-    TfrmTransfer(NervaWindows &windows, UserDialogs &dialogs);
+    TfrmTransfer(NervaWindows &windows, window::UserDialogs &dialogs);
 
     QGroupBox *GroupBox1;
     QCheckBox *chkEolChar;
@@ -64,5 +64,5 @@ public slots:
 
 private:
     NervaWindows &windows_;
-    HandlerGuard guard_;
+    window::HandlerGuard guard_;
 };

@@ -21,9 +21,9 @@ namespace {
 upload::TextPacing linePacingFrom(const TfrmTransfer &options) {
     upload::TextPacing pacing;
     if (options.chkEolChar->isChecked())
-        pacing.promptChar = nerva::toInteger(options.txtEolChar->text()) & 0xFF;
+        pacing.promptChar = settings::toInteger(options.txtEolChar->text()) & 0xFF;
     if (options.chkEolDel->isChecked())
-        pacing.lineDelayMs = qMax(0, nerva::toInteger(options.txtEolDel->text()));
+        pacing.lineDelayMs = qMax(0, settings::toInteger(options.txtEolDel->text()));
     return pacing;
 }
 

@@ -11,15 +11,15 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "window/design_font.h"
+#include "design_font.h"
 #include "xmodem_component.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"
 #include "va_comm.h"
-#include "window/placed_controls.h"
+#include "placed_controls.h"
 
-TfrmXModem::TfrmXModem(NervaWindows &windows, UserDialogs &dialogs)
+TfrmXModem::TfrmXModem(NervaWindows &windows, window::UserDialogs &dialogs)
     : windows_(windows), dialogs_(dialogs), guard_(dialogs, this) {
     buildLayout();
     VaComm2 = new TVaComm(comm::makeSerialPortDevice, this);
@@ -41,46 +41,46 @@ TfrmXModem::~TfrmXModem() {
 
 void TfrmXModem::buildLayout() {
     setWindowTitle(QStringLiteral("XModem Protocol Transfer"));
-    setFont(designFont());
+    setFont(window::designFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(387, 342);
 
     // Created in tab order: the log, then the buttons and fields as they are tabbed.
-    Label4 = placedLabel(this, QStringLiteral("Status:"), 16, 8);
+    Label4 = window::placedLabel(this, QStringLiteral("Status:"), 16, 8);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(16, 24, 345, 81);
     Memo1->setReadOnly(true);
     Memo1->setUndoRedoEnabled(false);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cmdXModemRecieve = placedButton(this, QStringLiteral("Receive"), 204, 309, 75, 25);
-    cmdXModemAbort = placedButton(this, QStringLiteral("Abort"), 26, 309, 74, 25);
-    cmdXModemSend = placedButton(this, QStringLiteral("Send"), 294, 309, 75, 25);
-    Label5 = placedLabel(this, QStringLiteral("Filename"), 16, 110);
-    txtXModemFileName = placedEdit(this, 16, 126, 268, 21);
-    Label7 = placedLabel(this, QStringLiteral("Protocol"), 16, 154);
+    cmdXModemRecieve = window::placedButton(this, QStringLiteral("Receive"), 204, 309, 75, 25);
+    cmdXModemAbort = window::placedButton(this, QStringLiteral("Abort"), 26, 309, 74, 25);
+    cmdXModemSend = window::placedButton(this, QStringLiteral("Send"), 294, 309, 75, 25);
+    Label5 = window::placedLabel(this, QStringLiteral("Filename"), 16, 110);
+    txtXModemFileName = window::placedEdit(this, 16, 126, 268, 21);
+    Label7 = window::placedLabel(this, QStringLiteral("Protocol"), 16, 154);
     cboXModemProtocol = new QComboBox(this);
     cboXModemProtocol->setGeometry(16, 170, 125, 21);
     cboXModemProtocol->addItems({QStringLiteral("XMODEM"), QStringLiteral("XMODEM-1K"), QStringLiteral("XMODEM-G")});
-    btnXModemBrowes = placedButton(this, QStringLiteral("Browse"), 298, 125, 75, 25);
-    cmdOK = placedButton(this, QStringLiteral("OK"), 112, 309, 75, 25);
-    Label12 = placedLabel(this, QStringLiteral("String to send on open"), 16, 230);
-    txtStringOnOpen = placedEdit(this, 135, 230, 220, 21);
+    btnXModemBrowes = window::placedButton(this, QStringLiteral("Browse"), 298, 125, 75, 25);
+    cmdOK = window::placedButton(this, QStringLiteral("OK"), 112, 309, 75, 25);
+    Label12 = window::placedLabel(this, QStringLiteral("String to send on open"), 16, 230);
+    txtStringOnOpen = window::placedEdit(this, 135, 230, 220, 21);
     txtStringOnOpen->setToolTip(QStringLiteral("use #n for special charaters"));
-    chkOnOpen = placedCheckBox(this, QString(), 360, 230, 20, 17);
-    Label13 = placedLabel(this, QStringLiteral("Strint to send on close"), 16, 262);
-    txtStringOnClose = placedEdit(this, 135, 262, 220, 21);
+    chkOnOpen = window::placedCheckBox(this, QString(), 360, 230, 20, 17);
+    Label13 = window::placedLabel(this, QStringLiteral("Strint to send on close"), 16, 262);
+    txtStringOnClose = window::placedEdit(this, 135, 262, 220, 21);
     txtStringOnClose->setToolTip(QStringLiteral("use #n for special charaters"));
-    chkOnClose = placedCheckBox(this, QString(), 360, 262, 20, 17);
-    chkOnComplete = placedCheckBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
+    chkOnClose = window::placedCheckBox(this, QString(), 360, 262, 20, 17);
+    chkOnComplete = window::placedCheckBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
 
-    Label1 = placedLabel(this, QStringLiteral("Packet"), 160, 166);
-    Label2 = placedLabel(this, QStringLiteral("0"), 204, 166);
-    Label3 = placedLabel(this, QStringLiteral("Count"), 254, 166);
-    Label6 = placedLabel(this, QStringLiteral("0"), 298, 166);
-    Label9 = placedLabel(this, QStringLiteral("Filesize:"), 160, 186);
-    Label11 = placedLabel(this, QStringLiteral("-"), 216, 186);
-    Label8 = placedLabel(this, QStringLiteral("Filename: "), 16, 206);
-    Label10 = placedLabel(this, QStringLiteral("-"), 72, 206);
+    Label1 = window::placedLabel(this, QStringLiteral("Packet"), 160, 166);
+    Label2 = window::placedLabel(this, QStringLiteral("0"), 204, 166);
+    Label3 = window::placedLabel(this, QStringLiteral("Count"), 254, 166);
+    Label6 = window::placedLabel(this, QStringLiteral("0"), 298, 166);
+    Label9 = window::placedLabel(this, QStringLiteral("Filesize:"), 160, 186);
+    Label11 = window::placedLabel(this, QStringLiteral("-"), 216, 186);
+    Label8 = window::placedLabel(this, QStringLiteral("Filename: "), 16, 206);
+    Label10 = window::placedLabel(this, QStringLiteral("-"), 72, 206);
 }
 
 void TfrmXModem::connectHandlers() {
@@ -106,7 +106,7 @@ void TfrmXModem::FormCreate() {
 }
 
 void TfrmXModem::GetSettings() {
-    const nerva::IniFile ini(windows_.settingsFile);
+    const settings::IniFile ini(windows_.settingsFile);
     txtXModemFileName->setText(QString::fromLocal8Bit(ini.readString("XModem", "FileName", "")));
     txtStringOnOpen->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnOpen", "")));
     txtStringOnClose->setText(QString::fromLocal8Bit(ini.readString("XModem", "TextOnClose", "")));
@@ -116,7 +116,7 @@ void TfrmXModem::GetSettings() {
 }
 
 void TfrmXModem::WriteSettings() {
-    nerva::IniFile ini(windows_.settingsFile);
+    settings::IniFile ini(windows_.settingsFile);
     ini.writeString("XModem", "FileName", txtXModemFileName->text().toLocal8Bit());
     ini.writeString("XModem", "TextOnOpen", txtStringOnOpen->text().toLocal8Bit());
     ini.writeString("XModem", "TextOnClose", txtStringOnClose->text().toLocal8Bit());
@@ -162,10 +162,10 @@ void TfrmXModem::hideEvent(QHideEvent *event) {
 }
 
 void TfrmXModem::FormActivate() {
-    setLabelText(Label10, QString());
-    setLabelText(Label11, QString());
-    setLabelText(Label2, QStringLiteral("0"));
-    setLabelText(Label6, QStringLiteral("0"));
+    window::setLabelText(Label10, QString());
+    window::setLabelText(Label11, QString());
+    window::setLabelText(Label2, QStringLiteral("0"));
+    window::setLabelText(Label6, QStringLiteral("0"));
     if (chkOnOpen->isChecked())
         windows_.frmTerm->writeToCom(expandSpecialChars(txtStringOnOpen->text().toLocal8Bit()));
 }
@@ -207,7 +207,7 @@ void TfrmXModem::cmdOKClick() {
 void TfrmXModem::btnXModemBrowesClick() {
     // A receive creates the file (under a free name when it exists), so the name need not exist.
     const QString file = dialogs_.openFileName(this, QStringLiteral("All Files|*.*|Binary|*.bin"), browseFilterIndex_,
-                                               QString(), FileRequest{QStringLiteral("bin"), false});
+                                               QString(), window::FileRequest{QStringLiteral("bin"), false});
     if (!file.isEmpty())
         txtXModemFileName->setText(file);
 }
@@ -235,11 +235,11 @@ void TfrmXModem::VaXModem1TransferEnd(int ExitCode) {
 void TfrmXModem::VaXModem1Error(int ErrorCode) { log(QStringLiteral("Error: ") + QString::number(ErrorCode)); }
 
 void TfrmXModem::VaXModem1FileInit(const QString &Name, int Size) {
-    setLabelText(Label10, Name);
-    setLabelText(Label11, QString::number(Size));
+    window::setLabelText(Label10, Name);
+    window::setLabelText(Label11, QString::number(Size));
 }
 
 void TfrmXModem::VaXModem1PacketEvent(int Packet, int ByteCount) {
-    setLabelText(Label2, QString::number(Packet));
-    setLabelText(Label6, QString::number(ByteCount));
+    window::setLabelText(Label2, QString::number(Packet));
+    window::setLabelText(Label6, QString::number(ByteCount));
 }

@@ -8,7 +8,7 @@
 
 #include "nerva_windows.h"
 #include "port_session.h"
-#include "window/handler_guard.h"
+#include "handler_guard.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +22,7 @@ class TVaXModem;
 class TfrmXModem : public QDialog {
     Q_OBJECT
 public:
-    TfrmXModem(NervaWindows &windows, UserDialogs &dialogs);
+    TfrmXModem(NervaWindows &windows, window::UserDialogs &dialogs);
     ~TfrmXModem() override;
 
     QLabel *Label4;
@@ -81,8 +81,8 @@ private:
     void log(const QString &line);
 
     NervaWindows &windows_;
-    UserDialogs &dialogs_;
-    HandlerGuard guard_;
+    window::UserDialogs &dialogs_;
+    window::HandlerGuard guard_;
     int browseFilterIndex_ = 2;
     bool shownBefore_ = false;
     bool active_ = false; // the program's active window, also while another program is in front

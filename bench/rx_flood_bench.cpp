@@ -32,7 +32,7 @@
 #include "pty_pair.h"
 #include "terminal_view.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 const QByteArray kMarker("END-OF-FLOOD");
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
         return file.open(QIODevice::WriteOnly) && file.write(flood) == flood.size() ? 0 : 1;
     }
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     const QTemporaryDir settingsDir;
     const QString settingsFile = settingsDir.filePath(QStringLiteral("nerva-com-33.ini"));
     if (QFile file(settingsFile); ansiMode && (!file.open(QIODevice::WriteOnly) || file.write("[Window]\nAnsiTerminal=1\n") < 0))

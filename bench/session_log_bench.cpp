@@ -24,7 +24,7 @@
 #include "program_windows.h"
 #include "pty_pair.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 struct Mode {
@@ -69,7 +69,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int mib = argc > 1 ? std::atoi(argv[1]) : 16;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     const QTemporaryDir dir;
     ProgramWindows windows(dialogs, dir.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice);
     TfrmTerm &term = windows.term();

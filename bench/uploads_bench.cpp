@@ -20,7 +20,7 @@
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace {
 // Times one upload until the far side has every byte.
@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     const int lineCount = argc > 2 ? std::atoi(argv[2]) : 10000;
 
     QTemporaryDir dir;
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, dir.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice);
     TfrmTerm &term = windows.term();
     windows.transfer().chkEolChar->setChecked(false);

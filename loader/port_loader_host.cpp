@@ -3,7 +3,7 @@
 #include <QThread>
 
 #include "va_comm.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 namespace loader {
 
@@ -19,7 +19,7 @@ void PortLoaderHost::pulseDtr(int ms) {
 }
 
 void PortLoaderHost::writeToPort(const QByteArray &bytes) { port_.WriteText(bytes); }
-void PortLoaderHost::waitForMessages() { ::waitForMessages(); }
+void PortLoaderHost::waitForMessages() { window::waitForMessages(); }
 bool PortLoaderHost::boardReachable() const { return !port_.DeviceLost(); }
 
 } // namespace loader

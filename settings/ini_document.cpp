@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace nerva {
+namespace settings {
 
 namespace {
 
@@ -145,4 +145,4 @@ void IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     text_.insert(at, added);
 }
 
-} // namespace nerva
+} // namespace settings

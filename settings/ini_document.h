@@ -21,7 +21,7 @@
 
 #include <optional>
 
-namespace nerva {
+namespace settings {
 
 class IniDocument {
 public:
@@ -56,4 +56,4 @@ private:
     QByteArray text_;
 };
 
-} // namespace nerva
+} // namespace settings

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace nerva {
+namespace settings {
 
 namespace {
 
@@ -82,4 +82,4 @@ void IniFile::writeBool(QByteArrayView section, QByteArrayView key, bool value) 
     writeString(section, key, value ? "1" : "0");
 }
 
-} // namespace nerva
+} // namespace settings

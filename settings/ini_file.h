@@ -24,7 +24,7 @@
 
 #include "settings_file.h"
 
-namespace nerva {
+namespace settings {
 
 class IniWriteError : public std::runtime_error {
 public:
@@ -51,4 +51,4 @@ private:
     bool makeFolder_ = false;
 };
 
-} // namespace nerva
+} // namespace settings

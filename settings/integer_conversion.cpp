@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace nerva {
+namespace settings {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::int32_t toIntegerOr(QByteArrayView text, std::int32_t fallback) {
     return convert(text).value_or(fallback);
 }
 
-} // namespace nerva
+} // namespace settings

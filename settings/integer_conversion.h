@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace nerva {
+namespace settings {
 
 class IntegerConversionError : public std::runtime_error {
 public:
@@ -28,4 +28,4 @@ std::int32_t toInteger(const QString &text);
 
 std::int32_t toIntegerOr(QByteArrayView text, std::int32_t fallback);
 
-} // namespace nerva
+} // namespace settings

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-namespace nerva {
+namespace settings {
 
 namespace {
 const QString kFileName = QStringLiteral("nerva-com-33.ini");
@@ -34,4 +34,4 @@ SettingsFile settingsFileFor(const QString &programFolder) {
     return {QDir(config).filePath(QStringLiteral("nervaterm/") + kFileName), true};
 }
 
-} // namespace nerva
+} // namespace settings

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace nerva {
+namespace settings {
 
 struct SettingsFile {
     QString path;
@@ -22,4 +22,4 @@ struct SettingsFile {
 // thread.
 SettingsFile settingsFileFor(const QString &programFolder);
 
-} // namespace nerva
+} // namespace settings

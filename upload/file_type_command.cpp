@@ -11,7 +11,7 @@ FileTypeCommand fileTypeCommandFor(const QString &path, const QList<FileTypeRow>
     for (const FileTypeRow &row : rows) {
         if (patternKey(row.pattern) == key) {
             chosen.command = row.command.toLocal8Bit();
-            chosen.waitMs = nerva::toInteger(row.waitMs);
+            chosen.waitMs = settings::toInteger(row.waitMs);
         }
     }
     if (chosen.command.size() <= 1)

@@ -5,8 +5,12 @@
 
 #include <QFont>
 
+namespace window {
+
 inline QFont designFont() {
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")});
     return font;
 }
+
+} // namespace window

@@ -1,5 +1,7 @@
 #include "handler_guard.h"
 
+namespace window {
+
 QString errorReportText(const QString &message) {
     if (!message.isEmpty() && message.back().unicode() > '.')
         return message + QLatin1Char('.');
@@ -9,3 +11,5 @@ QString errorReportText(const QString &message) {
 void HandlerGuard::report(const QString &message) const {
     dialogs_.showError(window_, errorReportText(message));
 }
+
+} // namespace window

@@ -12,6 +12,8 @@
 
 #include "user_dialogs.h"
 
+namespace window {
+
 // The text of the general error report: a full stop is added when the text's last
 // character has a code above that of the full stop.
 QString errorReportText(const QString &message);
@@ -48,3 +50,5 @@ private:
     UserDialogs &dialogs_;
     QWidget *window_;
 };
+
+} // namespace window

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+namespace window {
+
 void processPendingMessages() { QCoreApplication::processEvents(); }
 
 void waitForMessages(int boundMs) {
@@ -12,3 +14,5 @@ void waitForMessages(int boundMs) {
     bound.start(boundMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+} // namespace window

@@ -6,5 +6,9 @@
 //                           after at most `boundMs`, so the loop tests its condition again
 //                           without spinning a core.
 
+namespace window {
+
 void processPendingMessages();
 void waitForMessages(int boundMs = 10);
+
+} // namespace window

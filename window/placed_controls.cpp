@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+namespace window {
+
 namespace {
 // Where the design put a control; only controls that carry it take part in their rows.
 const char *const kDesignedGeometry = "designedGeometry";
@@ -99,3 +101,5 @@ int placedRight(const QWidget *parent) {
         right = std::max(right, placed.control->geometry().right() + 1);
     return right;
 }
+
+} // namespace window

@@ -12,6 +12,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace window {
+
 QLabel *placedLabel(QWidget *parent, const QString &text, int x, int y);
 QLineEdit *placedEdit(QWidget *parent, int x, int y, int w, int h, const QString &text = QString());
 // Buttons that do not take Enter for themselves: the dialogs have no default action.
@@ -24,3 +26,5 @@ void setLabelText(QLabel *label, const QString &text);
 
 // The right edge of the rightmost placed control of `parent`.
 int placedRight(const QWidget *parent);
+
+} // namespace window

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
+namespace window {
+
 QString programTitle() { return QStringLiteral("nervaterm"); }
 
 namespace {
@@ -77,3 +79,5 @@ std::optional<QColor> QtUserDialogs::chooseColour(QWidget *parent, const QColor 
     const QColor colour = QColorDialog::getColor(initial, parent);
     return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
 }
+
+} // namespace window

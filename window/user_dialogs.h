@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace window {
+
 // What a file dialog asks for besides its filters.
 struct FileRequest {
     QString defaultExtension; // added to a typed name that has none ("bin")
@@ -56,3 +58,5 @@ protected:
 
 // The title every message box carries.
 QString programTitle();
+
+} // namespace window

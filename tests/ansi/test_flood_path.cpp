@@ -124,14 +124,26 @@ void compare(ansi::AnsiTerminal &fast, ansi::AnsiTerminal &plain, const QString 
 class TestFloodPath : public QObject {
     Q_OBJECT
 private slots:
-    void sameAsWithout_data();
-    void sameAsWithout();
+    // The seeds 1 to 2000 in four functions, so that they run side by side.
+    void sameAsWithoutSeedsFrom1_data() { seedRows(1); }
+    void sameAsWithoutSeedsFrom1() { sameAsWithout(); }
+    void sameAsWithoutSeedsFrom501_data() { seedRows(501); }
+    void sameAsWithoutSeedsFrom501() { sameAsWithout(); }
+    void sameAsWithoutSeedsFrom1001_data() { seedRows(1001); }
+    void sameAsWithoutSeedsFrom1001() { sameAsWithout(); }
+    void sameAsWithoutSeedsFrom1501_data() { seedRows(1501); }
+    void sameAsWithoutSeedsFrom1501() { sameAsWithout(); }
     void floodOfColouredLog();
+
+private:
+    // 500 seeds from `from`, 250 a row.
+    void seedRows(quint32 from);
+    void sameAsWithout();
 };
 
-void TestFloodPath::sameAsWithout_data() {
+void TestFloodPath::seedRows(quint32 from) {
     QTest::addColumn<quint32>("firstSeed");
-    for (quint32 first = 1; first <= 2000; first += 250)
+    for (quint32 first = from; first < from + 500; first += 250)
         QTest::newRow(qPrintable(QStringLiteral("seeds %1 to %2").arg(first).arg(first + 249))) << first;
 }
 

@@ -41,35 +41,52 @@ QString difference(const Result &got, const Result &whole) {
 class TestPieceSplits : public QObject {
     Q_OBJECT
 private slots:
-    void cutInTwoAnywhere_data();
-    void cutInTwoAnywhere();
-    void cutInRandomSmallPieces_data();
+    // Every cut, the first half's and the second half's in functions of their own, so that
+    // they run side by side.
+    void cutInTwoInTheFirstHalf_data() { streamRows(); }
+    void cutInTwoInTheFirstHalf() { cutInTwo(Half::First); }
+    void cutInTwoInTheSecondHalf_data() { streamRows(); }
+    void cutInTwoInTheSecondHalf() { cutInTwo(Half::Second); }
+    void cutInRandomSmallPieces_data() { streamRows(); }
     void cutInRandomSmallPieces();
-    void lineEndConversionsCutAnywhere_data();
-    void lineEndConversionsCutAnywhere();
+    void lineEndConversionsCutInTheFirstHalf_data() { lineEndRows(); }
+    void lineEndConversionsCutInTheFirstHalf() { lineEndConversionsCut(Half::First); }
+    void lineEndConversionsCutInTheSecondHalf_data() { lineEndRows(); }
+    void lineEndConversionsCutInTheSecondHalf() { lineEndConversionsCut(Half::Second); }
+
+private:
+    enum class Half { First, Second };
+    // The first and the end of the cut positions in `half` of a stream of `size` bytes; the
+    // two halves together cut before every byte but the first.
+    static std::pair<qsizetype, qsizetype> cuts(Half half, qsizetype size) {
+        if (half == Half::First)
+            return {1, size / 2};
+        return {size / 2, size};
+    }
+    void streamRows();
+    void cutInTwo(Half half);
+    void lineEndRows();
+    void lineEndConversionsCut(Half half);
 };
 
-void TestPieceSplits::cutInTwoAnywhere_data() {
+void TestPieceSplits::streamRows() {
     QTest::addColumn<QString>("name");
     for (const QString &name : ansi_test::recordedStreamNames())
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void TestPieceSplits::cutInTwoAnywhere() {
+void TestPieceSplits::cutInTwo(Half half) {
     QFETCH(QString, name);
     const QByteArray stream = ansi_test::recordedStream(name);
     const Result whole = feed(std::vector<QByteArrayView>{stream});
     QVERIFY(!whole.screen.isEmpty());
-    for (qsizetype at = 1; at < stream.size(); ++at) {
+    const auto [from, to] = cuts(half, stream.size());
+    for (qsizetype at = from; at < to; ++at) {
         const QByteArrayView view(stream);
         const QString difference = ::difference(feed(std::vector<QByteArrayView>{view.first(at), view.sliced(at)}), whole);
         if (!difference.isEmpty())
             QFAIL(qPrintable(QStringLiteral("cut at %1: %2").arg(at).arg(difference)));
     }
-}
-
-void TestPieceSplits::cutInRandomSmallPieces_data() {
-    cutInTwoAnywhere_data();
 }
 
 void TestPieceSplits::cutInRandomSmallPieces() {
@@ -90,7 +107,7 @@ void TestPieceSplits::cutInRandomSmallPieces() {
     }
 }
 
-void TestPieceSplits::lineEndConversionsCutAnywhere_data() {
+void TestPieceSplits::lineEndRows() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("addLF");
     QTest::addColumn<bool>("addCR");
@@ -102,14 +119,15 @@ void TestPieceSplits::lineEndConversionsCutAnywhere_data() {
     QTest::newRow("handmade, both") << QStringLiteral("handmade") << true << true;
 }
 
-void TestPieceSplits::lineEndConversionsCutAnywhere() {
+void TestPieceSplits::lineEndConversionsCut(Half half) {
     QFETCH(QString, name);
     QFETCH(bool, addLF);
     QFETCH(bool, addCR);
     const QByteArray stream = ansi_test::recordedStream(name);
     const Result whole = feed(std::vector<QByteArrayView>{stream}, addLF, addCR);
     QVERIFY(whole.screen != feed(std::vector<QByteArrayView>{stream}).screen); // they do add
-    for (qsizetype at = 1; at < stream.size(); ++at) {
+    const auto [from, to] = cuts(half, stream.size());
+    for (qsizetype at = from; at < to; ++at) {
         const QByteArrayView view(stream);
         const QString difference =
             ::difference(feed(std::vector<QByteArrayView>{view.first(at), view.sliced(at)}, addLF, addCR), whole);

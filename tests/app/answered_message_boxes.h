@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace windowtest {
 
@@ -18,7 +18,7 @@ class AnsweredMessageBoxes : public QObject {
 public:
     AnsweredMessageBoxes();
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     QStringList texts; // the text of every box answered, in order
     // Called with each box's text just before it is answered.
     std::function<void(const QString &text)> beforeAnswer;

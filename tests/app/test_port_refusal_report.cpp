@@ -55,7 +55,7 @@ void TestPortRefusalReport::reportSaysWhy() {
     }
     QTemporaryDir folder;
     testsupport::ScriptedDialogs dialogs;
-    ProgramWindows windows(dialogs, nerva::SettingsFile{folder.filePath("nerva-com-33.ini")},
+    ProgramWindows windows(dialogs, settings::SettingsFile{folder.filePath("nerva-com-33.ini")},
                            comm::makeSerialPortDevice, StartLine{line.devicePath(), {}});
     TfrmTerm &term = windows.term();
     {

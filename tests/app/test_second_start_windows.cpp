@@ -24,7 +24,7 @@
 #include "va_comm.h"
 #include "xmodem_component.h"
 #include "virtual_board.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 #include "window_fixture.h"
 #include "x_session.h"
 #include "xmodem_dialog.h"
@@ -121,7 +121,7 @@ void TestSecondStartWindows::secondLoad() {
     QVERIFY(testsupport::writeFile(
         hex, hexfixture::dataRecords(0x1D008000, testsupport::patternData(40000), 32) + hexfixture::endOfFile()));
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     Windows w({}, {}, &dialogs);
     TfrmTerm &t = w.term();
     TfrmLoader &loader = w.loader();
@@ -169,7 +169,7 @@ void TestSecondStartWindows::secondXModemSend() {
     xmtest::SocatPeer rx(dir.path(), link, QStringLiteral("rx -c -b received.bin"));
     QVERIFY(rx.waitForDevice());
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     Windows w({}, {}, &dialogs);
     TfrmTerm &t = w.term();
     TfrmXModem &dialog = w.xmodem();

@@ -172,7 +172,7 @@ void TestSessionLogWindow::menuAsksWhereAndHow() {
     // Cancelled at the file: no log, the item unchecked.
     t.LogToFile1->trigger();
     QVERIFY(!t.sessionLog() && !t.LogToFile1->isChecked());
-    QCOMPARE(w.dialogs.fileRequests.last(), (FileRequest{QStringLiteral("log"), false}));
+    QCOMPARE(w.dialogs.fileRequests.last(), (window::FileRequest{QStringLiteral("log"), false}));
     QVERIFY2(QRegularExpression(QStringLiteral(R"(/nervaterm-\d{8}-\d{6}\.log$)"))
                  .match(w.dialogs.initialPaths.last())
                  .hasMatch(),
@@ -600,7 +600,7 @@ void TestSessionLogWindow::commandLineStartsTheLog() {
     line.logFile = path;
     line.logTimestamps = true;
     testsupport::ScriptedDialogs dialogs;
-    ProgramWindows windows(dialogs, nerva::SettingsFile{dir.filePath("nerva-com-33.ini")}, comm::makeSerialPortDevice,
+    ProgramWindows windows(dialogs, settings::SettingsFile{dir.filePath("nerva-com-33.ini")}, comm::makeSerialPortDevice,
                            line);
     TfrmTerm &t = windows.term();
     t.show();

@@ -26,7 +26,7 @@ struct StartedWindows {
     explicit StartedWindows(const StartLine &line) {
         if (!testsupport::writeFile(settingsFile(), "[Comms]\nBaud=6\nPort=1\n"))
             qFatal("cannot write the test's settings file");
-        windows = std::make_unique<ProgramWindows>(dialogs, nerva::SettingsFile{settingsFile()},
+        windows = std::make_unique<ProgramWindows>(dialogs, settings::SettingsFile{settingsFile()},
                                                    comm::makeSerialPortDevice, line);
     }
     QString settingsFile() const { return folder.filePath(QStringLiteral("nerva-com-33.ini")); }

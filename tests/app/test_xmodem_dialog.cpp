@@ -193,7 +193,7 @@ void TestXModemDialog::browseRequests() {
     QPushButton *browse = loader ? w.loader().cmdBrowse : w.xmodem().btnXModemBrowes;
     QLineEdit *name = loader ? w.loader().txtXModemFileName : w.xmodem().txtXModemFileName;
     QTest::mouseClick(browse, Qt::LeftButton);
-    QCOMPARE(w.dialogs.fileRequests, (QList<FileRequest>{{defaultExtension, mustExist}}));
+    QCOMPARE(w.dialogs.fileRequests, (QList<window::FileRequest>{{defaultExtension, mustExist}}));
     QCOMPARE(w.dialogs.filterIndexes, QList<int>{2});
     QCOMPARE(name->text(), QStringLiteral("/data/picked.file"));
 }

@@ -29,7 +29,7 @@
 #include "pty_pair.h"
 #include "test_files.h"
 #include "va_comm.h"
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 #include "x_session.h"
 
 using testsupport::PtyPair;
@@ -43,7 +43,7 @@ constexpr int kModalBoundMs = 60000;
 // The program's windows as the program makes them, with its real dialogs.
 struct RealWindows {
     QTemporaryDir folder;
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     ProgramWindows windows{dialogs, folder.filePath(QStringLiteral("nerva-com-33.ini")), comm::makeSerialPortDevice};
 
     TfrmTerm &term() const { return windows.term(); }
@@ -397,10 +397,10 @@ void TestXModemDialogWindows::fileDialog() {
         steps.append([&] { return activeModal<QFileDialog>() && xdotool({"key", "Escape"}); });
     }
     Script answer(steps);
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     int filterIndex = 2;
     const QString file = dialogs.openFileName(nullptr, "All Files|*.*|Binary|*.bin", filterIndex, folder.path(),
-                                             FileRequest{defaultExtension, mustExist});
+                                             window::FileRequest{defaultExtension, mustExist});
     QVERIFY(answer.finished());
     QCOMPARE(file, chosen.isEmpty() ? QString() : folder.filePath(chosen));
     QCOMPARE(warned, refused);

@@ -8,7 +8,7 @@
 
 namespace windowtest {
 
-Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings, UserDialogs *dialogsInUse) {
+Windows::Windows(comm::DeviceFactory makeDevice, const QByteArray &settings, window::UserDialogs *dialogsInUse) {
     const QString settingsFile = settingsDir_.filePath(QStringLiteral("nerva-com-33.ini"));
     if (!settings.isNull()) {
         QFile file(settingsFile);

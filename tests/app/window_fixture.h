@@ -18,7 +18,7 @@ public:
     // `settings` is the settings file's text to start with; none by default. `dialogsInUse`
     // replaces the scripted `dialogs`.
     explicit Windows(comm::DeviceFactory makeDevice = {}, const QByteArray &settings = QByteArray(),
-                     UserDialogs *dialogsInUse = nullptr);
+                     window::UserDialogs *dialogsInUse = nullptr);
 
     TfrmTerm &term() { return windows_->term(); }
     TfrmTransfer &transfer() { return windows_->transfer(); }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ private:
 namespace {
 // Generous bounds that only stop a run that went wrong.
 constexpr int kProgramTimeoutMs = 60000;
+// A bound that only catches a hang: the other suite holds the lock while it runs the program.
+constexpr int kPackageLockWaitMs = 600000;
 constexpr uid_t kNobody = 65534;
 const QString kSettingsName = QStringLiteral("nerva-com-33.ini");
 
@@ -174,6 +177,11 @@ void TestDebianPackage::installedProgramKeepsToTheUsersFolder_data() {
 void TestDebianPackage::installedProgramKeepsToTheUsersFolder() {
     QFETCH(bool, asNobody);
     QVERIFY2(session_.isReady(), qPrintable(session_.failure()));
+    // One package on the machine at a time: the suite of another build folder (tools/test.sh
+    // runs the plain and the sanitizer builds' suites at once) waits for this one's removal.
+    QLockFile machineWide(QDir::temp().filePath(QStringLiteral("nervaterm-package-test.lock")));
+    machineWide.setStaleLockTime(0);
+    QVERIFY2(machineWide.tryLock(kPackageLockWaitMs), "another suite kept the package installed");
     if (packageStatus() == "installed")
         QSKIP("a nervaterm package is installed on this machine: it is left alone");
     QVERIFY2(settingsFilesBelow("/usr").isEmpty(), qPrintable(settingsFilesBelow("/usr").join(' ')));

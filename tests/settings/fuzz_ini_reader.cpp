@@ -27,11 +27,11 @@ bool sameIgnoringCase(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QByteArray> readAndConvert(const nerva::IniDocument &document, const char *section,
+std::optional<QByteArray> readAndConvert(const settings::IniDocument &document, const char *section,
                                          const char *key) {
     std::optional<QByteArray> value = document.value(section, key);
     if (value)
-        (void)nerva::toIntegerOr(*value, 0);
+        (void)settings::toIntegerOr(*value, 0);
     return value;
 }
 
@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView value(reinterpret_cast<const char *>(data) + 2, qsizetype(valueLength));
     const QByteArray text(reinterpret_cast<const char *>(data) + 2 + valueLength, qsizetype(size - 2 - valueLength));
 
-    nerva::IniDocument document(text);
+    settings::IniDocument document(text);
     std::optional<QByteArray> before[kSectionCount][kKeyCount];
     for (std::size_t s = 0; s < kSectionCount; ++s)
         for (std::size_t k = 0; k < kKeyCount; ++k)
             before[s][k] = readAndConvert(document, kSections[s], kKeys[k]);
 
     document.setValue(section, key, value);
-    const QByteArrayView readable = value.first(std::min(value.size(), nerva::IniDocument::kMaxValueLength));
+    const QByteArrayView readable = value.first(std::min(value.size(), settings::IniDocument::kMaxValueLength));
     for (std::size_t s = 0; s < kSectionCount; ++s) {
         for (std::size_t k = 0; k < kKeyCount; ++k) {
             const std::optional<QByteArray> after = readAndConvert(document, kSections[s], kKeys[k]);

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-using namespace nerva;
+using namespace settings;
 
 class TestIniDocument : public QObject {
     Q_OBJECT

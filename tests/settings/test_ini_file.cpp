@@ -15,7 +15,7 @@
 #include <memory>
 #include <sys/resource.h>
 
-using namespace nerva;
+using namespace settings;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -268,7 +268,7 @@ void TestIniFile::missingFolderFails() {
 void TestIniFile::missingFoldersMadeWhenAsked() {
     // The user's configuration folder, and the folder above it, may not be there yet.
     const QString path = dir_->filePath("config/nervaterm/nerva-com-33.ini");
-    IniFile ini(nerva::SettingsFile{path, true});
+    IniFile ini(settings::SettingsFile{path, true});
     ini.writeBool("XModem", "ChkOnOpen", true);
     ini.writeString("XModem", "FileName", "a.bin");
     QCOMPARE(readFile(path), QByteArray("[XModem]\nChkOnOpen=1\nFileName=a.bin\n"));

@@ -4,7 +4,7 @@
 
 #include "integer_conversion.h"
 
-using namespace nerva;
+using namespace settings;
 
 class TestIntegerConversion : public QObject {
     Q_OBJECT

@@ -12,8 +12,8 @@
 #include "settings_file.h"
 #include "test_files.h"
 
-using nerva::SettingsFile;
-using nerva::settingsFileFor;
+using settings::SettingsFile;
+using settings::settingsFileFor;
 
 class TestSettingsFile : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@ void ScriptedDialogs::showMessage(QWidget *, const QString &text) { messages.app
 void ScriptedDialogs::showError(QWidget *, const QString &text) { errors.append(text); }
 
 QString ScriptedDialogs::chooseFile(QWidget *, const QString &, int &filterIndex, const QString &initialPath,
-                                    const FileRequest &request) {
+                                    const window::FileRequest &request) {
     filterIndexes.append(filterIndex);
     initialPaths.append(initialPath);
     fileRequests.append(request);

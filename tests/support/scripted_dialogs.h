@@ -7,11 +7,11 @@
 #include <QList>
 #include <QStringList>
 
-#include "window/user_dialogs.h"
+#include "user_dialogs.h"
 
 namespace testsupport {
 
-class ScriptedDialogs : public UserDialogs {
+class ScriptedDialogs : public window::UserDialogs {
 public:
     QStringList messages; // refused actions, in order
     QStringList errors;   // general error reports, in order
@@ -19,7 +19,7 @@ public:
     QList<QFont> fontAnswers;
     QList<QColor> colourAnswers;
     QList<int> filterIndexes;        // the filter position each file dialog was opened with
-    QList<FileRequest> fileRequests; // what each file dialog asked for besides its filters
+    QList<window::FileRequest> fileRequests; // what each file dialog asked for besides its filters
     QStringList initialPaths;        // where each file dialog opened
 
     void showMessage(QWidget *parent, const QString &text) override;
@@ -29,7 +29,7 @@ public:
 
 protected:
     QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
-                       const FileRequest &request) override;
+                       const window::FileRequest &request) override;
 };
 
 } // namespace testsupport

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "window/message_wait.h"
+#include "message_wait.h"
 #include "port_session.h"
 #include "session_upload_host.h"
 #include "text_pacing.h"
@@ -25,8 +25,8 @@ public:
     BoardUploadHost(session::PortSession &session, TVaComm &port) : SessionUploadHost(session), port_(port) {}
     void writeToPort(const QByteArray &bytes) override { port_.WriteText(bytes); }
     bool ctsOn() override { return port_.CtsOn(); }
-    void waitForMessages() override { ::waitForMessages(); }
-    void processPendingMessages() override { ::processPendingMessages(); }
+    void waitForMessages() override { window::waitForMessages(); }
+    void processPendingMessages() override { window::processPendingMessages(); }
     bool closing() const override { return false; }
     bool portLost() const override { return port_.DeviceLost(); }
     void showReceived(const QByteArray &text) override { shown += text; }

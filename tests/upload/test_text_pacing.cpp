@@ -212,7 +212,7 @@ void TestTextPacing::commandTable() {
 }
 
 void TestTextPacing::commandTableWaitMustBeANumber() {
-    QVERIFY_THROWS_EXCEPTION(nerva::IntegerConversionError,
+    QVERIFY_THROWS_EXCEPTION(settings::IntegerConversionError,
                              fileTypeCommandFor("/p/prog.bas", {{"bas", "NEW", "soon"}}));
 }
 

@@ -52,7 +52,8 @@ Outcome runRelayed(Pairing pairing, Mode mode, const RelayMaker &relay, int data
     if (lrzszSends)
         sx = std::make_unique<SocatPeer>(work.path(), work.filePath(QStringLiteral("sx")), sxCommand(lrzszMode));
     if (lrzszReceives)
-        rx = std::make_unique<SocatPeer>(work.path(), work.filePath(QStringLiteral("rx")), rxCommand(lrzszMode), 300);
+        rx = std::make_unique<SocatPeer>(work.path(), work.filePath(QStringLiteral("rx")), rxCommand(lrzszMode),
+                                          SocatPeer::Start::OnRelease);
     if ((sx && !sx->waitForDevice()) || (rx && !rx->waitForDevice()))
         return outcome;
     std::unique_ptr<EngineRig> sender, receiver;
@@ -75,6 +76,8 @@ Outcome runRelayed(Pairing pairing, Mode mode, const RelayMaker &relay, int data
             sender->start(TVaTransferMode::tmUpload, source);
         if (receiver)
             receiver->start(TVaTransferMode::tmDownload, received, protocolOf(mode));
+        if (rx)
+            rx->release();
         outcome.receiverCode = receiver ? receiver->waitForEnd(kEndWaitMs) : programCode(*rx);
         outcome.senderCode = sender ? sender->waitForEnd(kEndWaitMs) : programCode(*sx);
         outcome.ms = clock.elapsed();

@@ -10,19 +10,27 @@ namespace xmtest {
 
 class SocatPeer {
 public:
-    // Runs `command` (a shell command line) in `workDir` behind the pseudo-terminal `link`,
-    // after `delayMs` (so that a receiver's start request comes once our side is listening).
-    SocatPeer(const QString &workDir, const QString &link, const QString &command, int delayMs = 0);
+    // AtOnce: the program starts with socat. OnRelease: it waits for `release()`, for a
+    // receiver, which asks at once, so that our side listens (and has purged the port) first.
+    enum class Start { AtOnce, OnRelease };
+
+    // Runs `command` (a shell command line) in `workDir` behind the pseudo-terminal `link`.
+    SocatPeer(const QString &workDir, const QString &link, const QString &command, Start start = Start::AtOnce);
     ~SocatPeer();
 
     // True once the pseudo-terminal exists.
     bool waitForDevice(int timeoutMs = 10000);
-    // True when the program ended with exit code 0 in time.
+    // Lets a program made with Start::OnRelease start.
+    void release();
+    // True when the program ended with exit code 0 in time. Its own end is watched, not
+    // socat's, which lingers after it.
     bool waitForSuccess(int timeoutMs = 60000);
     QByteArray messages() { return process_.readAllStandardError(); }
 
 private:
     QString link_;
+    QString gate_;   // the file whose making releases the program
+    QString status_; // the program's exit code, written once it ended
     QProcess process_;
 };
 

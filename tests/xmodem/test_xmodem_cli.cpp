@@ -37,6 +37,11 @@ Run finish(QProcess &cli) {
     return run;
 }
 
+// The program's first line, which it prints once its engine listens (the port purged).
+bool transferStarted(QProcess &cli) {
+    return QTest::qWaitFor([&] { return cli.peek(64).startsWith(kGoodLog.first().toUtf8()); }, 30000);
+}
+
 Run runCli(const QStringList &args) {
     QProcess cli;
     start(cli, args);
@@ -85,11 +90,17 @@ void TestXModemCli::transfersWithLrzsz() {
     QVERIFY(work.isValid());
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), pattern(5000)));
     const QString dev = work.filePath(QStringLiteral("dev"));
-    SocatPeer lrzsz(work.path(), dev, peer, args.first() == QLatin1String("send") ? 500 : 0);
+    const bool cliSends = args.first() == QLatin1String("send");
+    SocatPeer lrzsz(work.path(), dev, peer, cliSends ? SocatPeer::Start::OnRelease : SocatPeer::Start::AtOnce);
     QVERIFY(lrzsz.waitForDevice());
     QProcess cli;
     cli.setWorkingDirectory(work.path());
     start(cli, QStringList{"--port", dev} + args);
+    // rx asks at once: it starts once the sender listens.
+    if (cliSends) {
+        QVERIFY(transferStarted(cli));
+        lrzsz.release();
+    }
     const Run run = finish(cli);
     QCOMPARE(run.lines, kGoodLog);
     QCOMPARE(run.exitCode, 0);
@@ -108,8 +119,7 @@ void TestXModemCli::streamsToItself() {
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
     QProcess sender, receiver;
     start(sender, {"send", "--port", a, work.filePath(QStringLiteral("in.bin"))});
-    QVERIFY(sender.waitForStarted());
-    QTest::qWait(300); // the sender listens before the receiver asks
+    QVERIFY(transferStarted(sender)); // the sender listens before the receiver asks
     start(receiver, {"receive", "--port", b, "--protocol", "g", "--buffer-size", "262144",
                      work.filePath(QStringLiteral("out.bin"))});
     QCOMPARE(finish(receiver).lines, kGoodLog);

@@ -46,22 +46,28 @@ class TestXModemLrzsz : public QObject {
     Q_OBJECT
 
 private slots:
-    void transfer_data();
-    void transfer();
+    // A function for each peer, so that they can run side by side.
+    void toRx_data() { sizes(); }
+    void toRx() { transfer(Peer::Rx); }
+    void toRxCrc_data() { sizes(); }
+    void toRxCrc() { transfer(Peer::RxCrc); }
+    void fromSx_data() { sizes(); }
+    void fromSx() { transfer(Peer::Sx); }
+    void fromSx1K_data() { sizes(); }
+    void fromSx1K() { transfer(Peer::Sx1K); }
+
+private:
+    void sizes();
+    void transfer(Peer peer);
 };
 
-void TestXModemLrzsz::transfer_data() {
-    QTest::addColumn<Peer>("peer");
+void TestXModemLrzsz::sizes() {
     QTest::addColumn<int>("size");
-    const QList<QPair<const char *, Peer>> peers{
-        {"to rx", Peer::Rx}, {"to rx -c", Peer::RxCrc}, {"from sx", Peer::Sx}, {"from sx -k", Peer::Sx1K}};
-    for (const auto &[name, peer] : peers)
-        for (int size : {0, 1, 127, 128, 129, 1000, 1024, 1025, 300 * 1024})
-            QTest::addRow("%s, %d bytes", name, size) << peer << size;
+    for (int size : {0, 1, 127, 128, 129, 1000, 1024, 1025, 300 * 1024})
+        QTest::addRow("%d bytes", size) << size;
 }
 
-void TestXModemLrzsz::transfer() {
-    QFETCH(Peer, peer);
+void TestXModemLrzsz::transfer(Peer peer) {
     QFETCH(int, size);
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -72,8 +78,9 @@ void TestXModemLrzsz::transfer() {
                             : peer == Peer::RxCrc ? QStringLiteral("rx -c -b out.bin")
                             : peer == Peer::Sx    ? QStringLiteral("sx in.bin")
                                                   : QStringLiteral("sx -k in.bin");
-    // rx asks at once; give our side time to open the port and purge it first.
-    SocatPeer lrzsz(work.path(), work.filePath(QStringLiteral("dev")), command, weSend ? 500 : 0);
+    // rx asks at once: it starts once our side listens (and has purged the port).
+    SocatPeer lrzsz(work.path(), work.filePath(QStringLiteral("dev")), command,
+                    weSend ? SocatPeer::Start::OnRelease : SocatPeer::Start::AtOnce);
     QVERIFY(lrzsz.waitForDevice());
     EngineRig rig(work.filePath(QStringLiteral("dev")));
     QVERIFY(rig.isReady());
@@ -81,6 +88,8 @@ void TestXModemLrzsz::transfer() {
     const QString ours = work.filePath(weSend ? QStringLiteral("in.bin") : QStringLiteral("got.bin"));
     rig.start(weSend ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload, ours,
               peer == Peer::Sx ? TVaXProtocol::XModem : TVaXProtocol::XModem1K);
+    if (weSend)
+        lrzsz.release();
     QCOMPARE(rig.waitForEnd(60000), 0);
     QVERIFY2(lrzsz.waitForSuccess(), lrzsz.messages().constData());
     QVERIFY(rig.log().errorCodes.isEmpty());

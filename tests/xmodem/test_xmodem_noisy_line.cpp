@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,7 +56,8 @@ QString outcome(int code, bool exact) {
 }
 } // namespace
 
-// One test function a peer, so that the runs can be spread over several processes.
+// One test function a peer, so that the runs can be spread over several processes; for rx,
+// whose every retry waits a second of its own, one a fault.
 class TestXModemNoisyLine : public QObject {
     Q_OBJECT
 
@@ -63,37 +66,48 @@ private slots:
     void fromSx() { withLrzsz(Peer::SxChecksum); }
     void fromSx1K_data() { lines(); }
     void fromSx1K() { withLrzsz(Peer::Sx1K); }
-    void toRx_data() { lines(); }
-    void toRx() { withLrzsz(Peer::RxChecksum); }
-    void toRxCrc_data() { lines(); }
-    void toRxCrc() { withLrzsz(Peer::RxCrc); }
+    void toRxDropped_data() { lines(Fault::Drop); }
+    void toRxDropped() { withLrzsz(Peer::RxChecksum); }
+    void toRxCorrupted_data() { lines(Fault::Corrupt); }
+    void toRxCorrupted() { withLrzsz(Peer::RxChecksum); }
+    void toRxDoubled_data() { lines(Fault::Duplicate); }
+    void toRxDoubled() { withLrzsz(Peer::RxChecksum); }
+    void toRxCrcDropped_data() { lines(Fault::Drop); }
+    void toRxCrcDropped() { withLrzsz(Peer::RxCrc); }
+    void toRxCrcCorrupted_data() { lines(Fault::Corrupt); }
+    void toRxCrcCorrupted() { withLrzsz(Peer::RxCrc); }
+    void toRxCrcDoubled_data() { lines(Fault::Duplicate); }
+    void toRxCrcDoubled() { withLrzsz(Peer::RxCrc); }
     void oursStreaming_data() { lines(); }
     void oursStreaming();
     void cleanupTestCase();
 
 private:
-    // The faults and rates every peer meets.
-    void lines();
+    // The faults (or the one given) and rates every peer meets.
+    void lines(std::optional<Fault> only = std::nullopt);
     // Our end as receiver from sx, or as sender to rx.
     void withLrzsz(Peer peer);
 
     QStringList table_;
 };
 
-void TestXModemNoisyLine::lines() {
+void TestXModemNoisyLine::lines(std::optional<Fault> only) {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<double>("rate");
     const QList<QPair<const char *, Fault>> faults{
         {"dropped", Fault::Drop}, {"corrupted", Fault::Corrupt}, {"doubled", Fault::Duplicate}};
     for (const auto &[faultName, fault] : faults)
-        for (double rate : {kLowestRate, 1e-3, 1e-2})
-            QTest::addRow("%s, %g", faultName, rate) << fault << rate;
+        if (!only || fault == *only)
+            for (double rate : {kLowestRate, 1e-3, 1e-2})
+                QTest::addRow("%s, %g", faultName, rate) << fault << rate;
 }
 
 namespace {
-// A seed of its own for every run, the same in every run of the suite.
-quint32 seedOfThisRun() {
-    return quint32(qHash(QByteArray(QTest::currentTestFunction()) + QTest::currentDataTag()));
+// A seed of its own for every run of a peer, the same in every run of the suite, however its
+// runs are spread over functions.
+quint32 seedOfThisRun(Peer peer) {
+    static const char *const kPeerNames[] = {"fromSx", "fromSx1K", "toRx", "toRxCrc", "oursStreaming"};
+    return quint32(qHash(QByteArray(kPeerNames[int(peer)]) + QTest::currentDataTag()));
 }
 
 QString runName() { return QStringLiteral("%1, %2").arg(QTest::currentTestFunction(), QTest::currentDataTag()); }
@@ -102,15 +116,16 @@ QString runName() { return QStringLiteral("%1, %2").arg(QTest::currentTestFuncti
 void TestXModemNoisyLine::withLrzsz(Peer peer) {
     QFETCH(Fault, fault);
     QFETCH(double, rate);
-    const quint32 seed = seedOfThisRun();
+    const quint32 seed = seedOfThisRun(peer);
     const bool oursReceive = peer == Peer::SxChecksum || peer == Peer::Sx1K;
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QByteArray data = pattern(fileSizeFor(peer), int(seed % 1000));
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("in.bin")), data));
     const QString link = work.filePath(QStringLiteral("peer"));
-    // rx asks at once: give our side time to start (and purge the port) first.
-    SocatPeer program(work.path(), link, lrzszCommand(peer), oursReceive ? 0 : 300);
+    // rx asks at once: it starts once our side listens.
+    SocatPeer program(work.path(), link, lrzszCommand(peer),
+                      oursReceive ? SocatPeer::Start::AtOnce : SocatPeer::Start::OnRelease);
     QVERIFY(program.waitForDevice());
     const int far = openRaw(link);
     QVERIFY(far >= 0);
@@ -131,6 +146,7 @@ void TestXModemNoisyLine::withLrzsz(Peer peer) {
             exact = holdsExactly(testsupport::readFile(received), data, '\x1a');
         } else {
             rig.start(TVaTransferMode::tmUpload, work.filePath(QStringLiteral("in.bin")));
+            program.release();
             code = rig.waitForEnd(kEndWaitMs);
             // rx has the last block once it acknowledged the end, and writes it as it ends.
             if (code == 0)
@@ -150,7 +166,7 @@ void TestXModemNoisyLine::withLrzsz(Peer peer) {
 void TestXModemNoisyLine::oursStreaming() {
     QFETCH(Fault, fault);
     QFETCH(double, rate);
-    const quint32 seed = seedOfThisRun();
+    const quint32 seed = seedOfThisRun(Peer::OursStreaming);
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QByteArray data = pattern(fileSizeFor(Peer::OursStreaming), int(seed % 1000));

@@ -85,28 +85,61 @@ ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
 
 } // namespace
 
+// A function for each fault and mode, so that they run side by side; its rows are our ends
+// in the pairings, all beside one run of lrzsz at both ends (its 1K mode stands beside our
+// streaming too).
 class TestXModemOneFault : public QObject {
     Q_OBJECT
 
 private slots:
-    void oursFaults_data() { faultRows(true); }
-    void oursFaults() { check(Pairing::Ours); }
-    void oursStalls_data() { stallRows(true); }
-    void oursStalls() { check(Pairing::Ours); }
-    void toRxFaults_data() { faultRows(false); }
-    void toRxFaults() { check(Pairing::OursToRx); }
-    void toRxStalls_data() { stallRows(false); }
-    void toRxStalls() { check(Pairing::OursToRx); }
-    void fromSxFaults_data() { faultRows(true); }
-    void fromSxFaults() { check(Pairing::SxToOurs); }
-    void fromSxStalls_data() { stallRows(true); }
-    void fromSxStalls() { check(Pairing::SxToOurs); }
+    void ackLostChecksum_data() { rows(Case::AckLost, Mode::Checksum); }
+    void ackLostChecksum() { check(); }
+    void ackLost1K_data() { rows(Case::AckLost, Mode::OneK); }
+    void ackLost1K() { check(); }
+    void nakLostChecksum_data() { rows(Case::NakLost, Mode::Checksum); }
+    void nakLostChecksum() { check(); }
+    void nakLost1K_data() { rows(Case::NakLost, Mode::OneK); }
+    void nakLost1K() { check(); }
+    void startRequestLostChecksum_data() { rows(Case::StartRequestLost, Mode::Checksum); }
+    void startRequestLostChecksum() { check(); }
+    void startRequestLost1K_data() { rows(Case::StartRequestLost, Mode::OneK); }
+    void startRequestLost1K() { check(); }
+    void endAnswerLostChecksum_data() { rows(Case::EndAnswerLost, Mode::Checksum); }
+    void endAnswerLostChecksum() { check(); }
+    void endAnswerLost1K_data() { rows(Case::EndAnswerLost, Mode::OneK); }
+    void endAnswerLost1K() { check(); }
+    void ackCorruptedChecksum_data() { rows(Case::AckCorrupted, Mode::Checksum); }
+    void ackCorruptedChecksum() { check(); }
+    void ackCorrupted1K_data() { rows(Case::AckCorrupted, Mode::OneK); }
+    void ackCorrupted1K() { check(); }
+    void firstBlockDamagedChecksum_data() { rows(Case::FirstBlockDamaged, Mode::Checksum); }
+    void firstBlockDamagedChecksum() { check(); }
+    void firstBlockDamaged1K_data() { rows(Case::FirstBlockDamaged, Mode::OneK); }
+    void firstBlockDamaged1K() { check(); }
+    void shortStallForthChecksum_data() { rows(Case::StallForth, Mode::Checksum, kShortStallMs); }
+    void shortStallForthChecksum() { check(); }
+    void shortStallForth1K_data() { rows(Case::StallForth, Mode::OneK, kShortStallMs); }
+    void shortStallForth1K() { check(); }
+    void longStallForthChecksum_data() { rows(Case::StallForth, Mode::Checksum, kLongStallMs); }
+    void longStallForthChecksum() { check(); }
+    void longStallForth1K_data() { rows(Case::StallForth, Mode::OneK, kLongStallMs); }
+    void longStallForth1K() { check(); }
+    void shortStallBackChecksum_data() { rows(Case::StallBack, Mode::Checksum, kShortStallMs); }
+    void shortStallBackChecksum() { check(); }
+    void shortStallBack1K_data() { rows(Case::StallBack, Mode::OneK, kShortStallMs); }
+    void shortStallBack1K() { check(); }
+    void longStallBackChecksum_data() { rows(Case::StallBack, Mode::Checksum, kLongStallMs); }
+    void longStallBackChecksum() { check(); }
+    void longStallBack1K_data() { rows(Case::StallBack, Mode::OneK, kLongStallMs); }
+    void longStallBack1K() { check(); }
     void cleanupTestCase();
 
 private:
-    void faultRows(bool streaming);
-    void stallRows(bool streaming);
-    void check(Pairing pairing);
+    static constexpr int kShortStallMs = 1500, kLongStallMs = 5000;
+    // Our ends in each pairing in `mode`; with the 1K mode, our streaming too (lrzsz's rx
+    // does not stream: it is left out there).
+    void rows(Case what, Mode mode, int stallMs = 0);
+    void check();
     Outcome run(Pairing pairing, Mode mode, Case what, int stallMs);
     // lrzsz at both ends, once a fault and mode in each process.
     Outcome reference(Mode mode, Case what, int stallMs);
@@ -115,43 +148,22 @@ private:
     QStringList table_;
 };
 
-namespace {
-QList<QPair<const char *, Mode>> modes(bool streaming) {
-    QList<QPair<const char *, Mode>> all{{"checksum", Mode::Checksum}, {"1K", Mode::OneK}};
-    if (streaming)
-        all.append({"G", Mode::Streaming});
-    return all;
-}
-} // namespace
-
-void TestXModemOneFault::faultRows(bool streaming) {
+void TestXModemOneFault::rows(Case what, Mode mode, int stallMs) {
+    QTest::addColumn<Pairing>("pairing");
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<Case>("what");
     QTest::addColumn<int>("stallMs");
-    const QList<QPair<const char *, Case>> cases{
-        {"one ACK lost", Case::AckLost},
-        {"one NAK lost", Case::NakLost},
-        {"the start request lost", Case::StartRequestLost},
-        {"the answer to EOT lost", Case::EndAnswerLost},
-        {"one ACK corrupted", Case::AckCorrupted},
-        {"the first block damaged", Case::FirstBlockDamaged}};
-    for (const auto &[modeName, mode] : modes(streaming))
-        for (const auto &[caseName, what] : cases)
-            QTest::addRow("%s, %s", modeName, caseName) << mode << what << 0;
+    const QList<QPair<const char *, Pairing>> pairings{
+        {"ours", Pairing::Ours}, {"to rx", Pairing::OursToRx}, {"from sx", Pairing::SxToOurs}};
+    for (const auto &[name, pairing] : pairings) {
+        QTest::addRow("%s", name) << pairing << mode << what << stallMs;
+        if (mode == Mode::OneK && pairing != Pairing::OursToRx)
+            QTest::addRow("%s, G", name) << pairing << Mode::Streaming << what << stallMs;
+    }
 }
 
-void TestXModemOneFault::stallRows(bool streaming) {
-    QTest::addColumn<Mode>("mode");
-    QTest::addColumn<Case>("what");
-    QTest::addColumn<int>("stallMs");
-    for (const auto &[modeName, mode] : modes(streaming))
-        for (const Case what : {Case::StallForth, Case::StallBack})
-            for (const int ms : {1500, 5000})
-                QTest::addRow("%s, %s stalls %d ms", modeName, what == Case::StallForth ? "the way forth" : "the way back", ms)
-                    << mode << what << ms;
-}
-
-void TestXModemOneFault::check(Pairing pairing) {
+void TestXModemOneFault::check() {
+    QFETCH(Pairing, pairing);
     QFETCH(Mode, mode);
     QFETCH(Case, what);
     QFETCH(int, stallMs);

@@ -17,7 +17,7 @@
 #include "progress_line.h"
 #include "va_comm.h"
 #include "xmodem_component.h"
-#include "window/message_wait.h"
+#include "message_wait.h"
 
 namespace {
 enum Exit { kLoaded = 0, kBadCommandLine = 2, kNoImage = 3, kNoPort = 4, kNoBootLoader = 5, kTransferFailed = 6, kDeviceGone = 7 };
@@ -43,7 +43,7 @@ void printReply(loader::PortLoaderHost &host) {
     all.start();
     quiet.start();
     for (qsizetype seen = host.received().size(); quiet.elapsed() < kReplyQuietMs && all.elapsed() < kReplyMostMs;) {
-        waitForMessages();
+        window::waitForMessages();
         if (host.received().size() != seen) {
             seen = host.received().size();
             quiet.restart();
@@ -87,7 +87,7 @@ int load(const BoardLoadOptions &options) {
         return kNoImage;
     }
     while (!end)
-        waitForMessages(100);
+        window::waitForMessages(100);
 
     using Kind = loader::LoadEnd::Kind;
     switch (end->kind) {

@@ -32,8 +32,8 @@
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "va_comm.h"
-#include "window/message_wait.h"
-#include "window/user_dialogs.h"
+#include "message_wait.h"
+#include "user_dialogs.h"
 
 namespace {
 // Handles events until `done` holds or `ms` pass.
@@ -41,7 +41,7 @@ bool waitUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms)
-        waitForMessages();
+        window::waitForMessages();
     return done();
 }
 
@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     QFile::link(device, work.filePath("by-id/usb-Nerva_Nerva700_Board_NV0042-if00"));
     qputenv("NERVATERM_BY_ID_DIR", work.filePath("by-id").toLocal8Bit());
 
-    QtUserDialogs dialogs;
+    window::QtUserDialogs dialogs;
     ProgramWindows windows(dialogs, work.filePath("nerva-com-33.ini"), comm::makeSerialPortDevice);
     TfrmTerm &term = windows.term();
     TfrmTransfer &transfer = windows.transfer();
