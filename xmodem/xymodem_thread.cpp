@@ -26,6 +26,8 @@ constexpr int kRefusalsBeforeSmallBlocks = 2;
 // What is left of a file that goes in 128-byte blocks when the sender may choose: less
 // padding than one more 1K block would carry.
 constexpr qint64 kShortTailBytes = 896;
+// What fills a batch's last block: CP/M's end of file, as YMODEM senders pad.
+constexpr quint8 kBatchPadding = 0x1A;
 
 bool isStartRequest(int byte) { return byte == NAK || byte == RequestCrc || byte == RequestStreaming; }
 } // namespace
@@ -85,7 +87,7 @@ void TVaXYModemThread::SendFileData(quint8 mode, bool batch) {
     bool smallBlocksOnly = mode == NAK;
     for (;;) {
         ++blockCounter;
-        ClearBlock();
+        std::fill(std::begin(block_), std::end(block_), batch ? kBatchPadding : quint8(0));
         const qint64 start = File().pos();
         const bool shortBlock = smallBlocksOnly || (batch && File().size() - start <= kShortTailBytes);
         const int size = shortBlock ? 128 : 1024;

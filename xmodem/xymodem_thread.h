@@ -52,7 +52,7 @@ protected:
     void WaitForNextRequest();
     // The open File() from its current position in blocks numbered from 1, then the confirmed
     // end. `batch`: a file of a batch, whose tail goes in 128-byte blocks once that saves
-    // padding, and whose end the next file's request confirms too.
+    // padding, padded with 0x1A, and whose end the next file's request confirms too.
     void SendFileData(quint8 mode, bool batch);
     // Sends Block() as block `number`, answered as `mode` has it; false when the receiver refused
     // a first data block sent as 1K twice.
