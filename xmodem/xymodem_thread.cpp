@@ -106,7 +106,7 @@ void TVaXYModemThread::SendFileData(quint8 mode, bool batch) {
         SignalPacket(blockCounter, int(File().pos()));
         // A file that shrinks while it is sent ends where it now ends.
         if (got == 0 || AtEndOfFile()) {
-            SendEndOfFile(batch);
+            SendEndOfFile();
             return;
         }
     }
@@ -170,9 +170,10 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             ResetErrorCount();
             firstBlockAcknowledged_ = true;
             // Each copy of a block sent more than once may be answered: those answers go
-            // by, so that none is taken for the next block's.
-            if (sentAgain)
-                DiscardUntilQuiet();
+            // by, so that none is taken for the next block's. Behind a block 0's ACK comes
+            // the request for the data, which must not go with them.
+            if (sentAgain && DiscardUntilQuiet(number == 0 ? RequestCrc : -1) && number == 0)
+                waitingRequest_ = RequestCrc;
             return true;
         }
         if (reply == CAN)
@@ -194,7 +195,7 @@ void TVaXYModemThread::SendHeaderBlock(int size, quint8 mode) {
     SendBlock(0, size, mode);
 }
 
-void TVaXYModemThread::SendEndOfFile(bool batch) {
+void TVaXYModemThread::SendEndOfFile() {
     for (int tries = 0; tries < kEndOfFileTries; ++tries) {
         WriteByte(EOT);
         const int reply = ReadByteWithin(Owner()->Timeout());
@@ -202,10 +203,7 @@ void TVaXYModemThread::SendEndOfFile(bool batch) {
             Fail(Aborted);
         if (reply == ACK)
             return;
-        if (batch && (reply == RequestCrc || reply == RequestStreaming)) {
-            waitingRequest_ = quint8(reply);
-            return;
-        }
+
         // A receiver that confirms the end asks for the EOT again with NAK.
         if (reply == NAK)
             continue;

@@ -52,7 +52,7 @@ protected:
     void WaitForNextRequest();
     // The open File() from its current position in blocks numbered from 1, then the confirmed
     // end. `batch`: a file of a batch, whose tail goes in 128-byte blocks once that saves
-    // padding, padded with 0x1A, and whose end the next file's request confirms too.
+    // padding, padded with 0x1A.
     void SendFileData(quint8 mode, bool batch);
     // Sends Block() as block `number`, answered as `mode` has it; false when the receiver refused
     // a first data block sent as 1K twice.
@@ -60,9 +60,8 @@ protected:
     // Block() as block 0 of `size` bytes: a start request that comes instead of its answer asks
     // for it again.
     void SendHeaderBlock(int size, quint8 mode);
-    // EOT until the receiver confirms it. `batch`: the next file's request confirms it too (the
-    // ACK was lost), and is kept for WaitForNextRequest.
-    void SendEndOfFile(bool batch = false);
+    // EOT until the receiver confirms it.
+    void SendEndOfFile();
     quint8 *Block() { return block_; }
     // Receiving: sends `startRequest` and takes the line's mode from it. `afterHeader`: block 0
     // was taken, and a copy of it (its ACK was lost) is acknowledged again.
@@ -128,6 +127,7 @@ private:
     bool askedForBlockAgain_ = false; // since the block awaited now was first awaited
     // Sending: until the first block is acknowledged, a start request asks for it again.
     bool firstBlockAcknowledged_ = false;
-    // The request that confirmed a batch's end of file, for the wait that comes next; 0 when none.
+    // The request that came behind a repeated block 0's ACK, for the wait that comes next; 0
+    // when none.
     quint8 waitingRequest_ = 0;
 };

@@ -58,7 +58,7 @@ void TVaYModemThread::SendOne(const QString &path, bool first) {
     SendHeaderBlock(headerSize, mode_);
     WaitForNextRequest();
     if (size == 0)
-        SendEndOfFile(true);
+        SendEndOfFile();
     else
         SendFileData(mode_, true);
     SignalFileDone(path, File().pos());
@@ -103,7 +103,7 @@ YModemHeader TVaYModemThread::ReceiveHeader() {
     }
 }
 
-QString TVaYModemThread::StoredPath(const QString &folder, const QByteArray &sent) {
+QString TVaYModemThread::StoredPath(const QString &folder, const QByteArray &sent, QString &note) {
     QString path = QDir(folder).filePath(safeReceivedName(sent));
     const QFileInfo existing(path);
     QString how;
@@ -118,7 +118,7 @@ QString TVaYModemThread::StoredPath(const QString &folder, const QByteArray &sen
             how = QStringLiteral(", as a file of that name exists");
         }
     }
-    SignalFileNote(QStringLiteral("Receiving \"%1\" as %2%3").arg(printableName(sent), path, how));
+    note = QStringLiteral("Receiving \"%1\" as %2%3").arg(printableName(sent), path, how);
     return path;
 }
 
@@ -127,10 +127,12 @@ void TVaYModemThread::ReceiveOne(const QString &folder, const YModemHeader &head
     if (ReceiveMode() != RequestStreaming)
         WriteByte(ACK);
     ResetErrorCount();
-    const QString path = StoredPath(folder, header.name);
+    QString note;
+    const QString path = StoredPath(folder, header.name, note);
     const auto closer = qScopeGuard([this] { CloseFile(); });
     OpenForWrite(path);
     SignalFileInfo(path, eventSize(header.size.value_or(0)));
+    SignalFileNote(note);
     BeginReceiving(mode_, true);
     const bool longer = ReceiveFileData(header.size.value_or(UnknownSize));
     const qint64 got = File().pos();

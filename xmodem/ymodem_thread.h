@@ -30,8 +30,8 @@ private:
     [[noreturn]] void SendEndOfBatch();
     xmodem::YModemHeader ReceiveHeader();
     void ReceiveOne(const QString &folder, const xmodem::YModemHeader &header);
-    // Where a file of that name from the line goes, and the note that tells so.
-    QString StoredPath(const QString &folder, const QByteArray &sent);
+    // Where a file of that name from the line goes, and in `note` the log's line that tells so.
+    QString StoredPath(const QString &folder, const QByteArray &sent, QString &note);
 
     void SignalFileNote(const QString &text);
     void SignalFileDone(const QString &name, qint64 size);
