@@ -10,6 +10,8 @@
 
 #include <map>
 
+#include "va_protocol.h"
+
 #include "relayed_transfer.h"
 
 using namespace xmtest;
@@ -197,6 +199,13 @@ void TestXModemOneFault::check(Pairing pairing) {
     // which our sender does not do (the mode is the receiver's to choose).
     if (pairing == Pairing::OursToRx && what == Case::StartRequestLost)
         return;
+    // sb streaming to our receiver: a damaged block ends the stream at once on our side with
+    // the cancel, but sb reads nothing while it streams, and waits out its tries for the
+    // answer to its EOT.
+    if (pairing == Pairing::SxToOurs && mode == Mode::BatchStreaming && blockDamaged) {
+        QVERIFY2(ours.receiverCode == xmodem::ProtocolError, "the stream's receiver did not end on the damaged block");
+        return;
+    }
     QVERIFY2(ours.ms <= 2 * std::max<qint64>(lrzsz.ms, kRelayedTimeoutMs), "slower than twice lrzsz's time");
 }
 
