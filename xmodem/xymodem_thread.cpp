@@ -203,7 +203,6 @@ void TVaXYModemThread::SendEndOfFile() {
             Fail(Aborted);
         if (reply == ACK)
             return;
-
         // A receiver that confirms the end asks for the EOT again with NAK.
         if (reply == NAK)
             continue;
