@@ -1,5 +1,7 @@
 #include "received_name.h"
 
+#include <algorithm>
+
 namespace xmodem {
 
 namespace {

@@ -58,6 +58,7 @@ private slots:
     void existingFileIsKeptOrReplaced_data();
     void existingFileIsKeptOrReplaced();
     void longerFileIsCutToItsSize();
+    void fileWithoutSizeKeepsItsPadding();
     void blockZeroThatDoesNotParseIsRejected_data();
     void blockZeroThatDoesNotParseIsRejected();
     void senderDescribesEachFileInBlockZero_data();
@@ -149,6 +150,20 @@ void TestYModemNames::longerFileIsCutToItsSize() {
     QCOMPARE(rig.log().notes.size(), 2);
     QVERIFY2(rig.log().notes[1].contains(QLatin1String("cut")), qPrintable(rig.log().notes[1]));
     QCOMPARE(rig.log().filesDone.first().second, 1500);
+}
+
+void TestYModemNames::fileWithoutSizeKeepsItsPadding() {
+    EngineRig rig(Engine::YModem);
+    QVERIFY(rig.isReady());
+    const QString folder = rig.path(QStringLiteral("in"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray data = pattern(200);
+    rig.receiveBatch(folder);
+    QVERIFY(sendFile(rig, header("old.bin", ""), data));
+    QVERIFY(endBatch(rig));
+    QCOMPARE(rig.waitForEnd(), 0);
+    QVERIFY(testsupport::readFile(QDir(folder).filePath(QStringLiteral("old.bin"))) == padded(data, 1024, '\x1a'));
+    QCOMPARE(rig.log().fileInfos.first().second, 0);
 }
 
 void TestYModemNames::blockZeroThatDoesNotParseIsRejected_data() {
