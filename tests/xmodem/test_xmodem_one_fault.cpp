@@ -1,6 +1,7 @@
 // One chosen fault on an otherwise clean line (a relay between the two ends): an answer lost
 // or damaged, the start request or the end's answer lost, the first block damaged, one stall
-// of either way. Our ends with each other and with lrzsz (sx, rx) in each mode, each run beside
+// of either way. Our ends with each other and with lrzsz (sx, rx) in each mode, and the same
+// as a YMODEM batch of the file (with sb, rb; block 0 is then the first block), each run beside
 // lrzsz at both ends through the same relay meeting the same fault. A run delivers the exact
 // bytes wherever lrzsz's does, and fails with a code otherwise; either way it ends within
 // twice lrzsz's time. Prints every run's outcome and time beside lrzsz's.
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <map>
+
+#include "va_protocol.h"
 
 #include "relayed_transfer.h"
 
@@ -30,8 +33,8 @@ ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
         int faults = 0;
     };
     const auto seen = std::make_shared<Seen>();
-    const qint64 stream = qint64(kRelayedBlocks) * frameSize(mode);
-    const qint64 inBlock1 = 100, inBlock3 = 2 * frameSize(mode) + frameSize(mode) / 2;
+    const qint64 stream = leadSize(mode) + qint64(kRelayedBlocks) * frameSize(mode);
+    const qint64 inBlock1 = 100, inBlock3 = leadSize(mode) + 2 * frameSize(mode) + frameSize(mode) / 2;
     auto pick = [=](int way, unsigned char byte) -> std::optional<Fault> {
         Seen &s = *seen;
         const qint64 at = way == 0 ? s.forth++ : -1;
@@ -132,12 +135,32 @@ private slots:
     void longStallBackChecksum() { check(); }
     void longStallBack1K_data() { rows(Case::StallBack, Mode::OneK, kLongStallMs); }
     void longStallBack1K() { check(); }
+    void ackLostBatch_data() { rows(Case::AckLost, Mode::Batch); }
+    void ackLostBatch() { check(); }
+    void nakLostBatch_data() { rows(Case::NakLost, Mode::Batch); }
+    void nakLostBatch() { check(); }
+    void startRequestLostBatch_data() { rows(Case::StartRequestLost, Mode::Batch); }
+    void startRequestLostBatch() { check(); }
+    void endAnswerLostBatch_data() { rows(Case::EndAnswerLost, Mode::Batch); }
+    void endAnswerLostBatch() { check(); }
+    void ackCorruptedBatch_data() { rows(Case::AckCorrupted, Mode::Batch); }
+    void ackCorruptedBatch() { check(); }
+    void firstBlockDamagedBatch_data() { rows(Case::FirstBlockDamaged, Mode::Batch); }
+    void firstBlockDamagedBatch() { check(); }
+    void shortStallForthBatch_data() { rows(Case::StallForth, Mode::Batch, kShortStallMs); }
+    void shortStallForthBatch() { check(); }
+    void longStallForthBatch_data() { rows(Case::StallForth, Mode::Batch, kLongStallMs); }
+    void longStallForthBatch() { check(); }
+    void shortStallBackBatch_data() { rows(Case::StallBack, Mode::Batch, kShortStallMs); }
+    void shortStallBackBatch() { check(); }
+    void longStallBackBatch_data() { rows(Case::StallBack, Mode::Batch, kLongStallMs); }
+    void longStallBackBatch() { check(); }
     void cleanupTestCase();
 
 private:
     static constexpr int kShortStallMs = 1500, kLongStallMs = 5000;
-    // Our ends in each pairing in `mode`; with the 1K mode, our streaming too (lrzsz's rx
-    // does not stream: it is left out there).
+    // Our ends in each pairing in `mode`; with the 1K and the batch modes, our streaming too
+    // (lrzsz's rx and rb do not stream: they are left out there).
     void rows(Case what, Mode mode, int stallMs = 0);
     void check();
     Outcome run(Pairing pairing, Mode mode, Case what, int stallMs);
@@ -147,6 +170,10 @@ private:
     std::map<std::tuple<Mode, Case, int>, Outcome> references_;
     QStringList table_;
 };
+
+namespace {
+bool streams(Mode mode) { return mode == Mode::Streaming || mode == Mode::BatchStreaming; }
+} // namespace
 
 void TestXModemOneFault::rows(Case what, Mode mode, int stallMs) {
     QTest::addColumn<Pairing>("pairing");
@@ -159,6 +186,8 @@ void TestXModemOneFault::rows(Case what, Mode mode, int stallMs) {
         QTest::addRow("%s", name) << pairing << mode << what << stallMs;
         if (mode == Mode::OneK && pairing != Pairing::OursToRx)
             QTest::addRow("%s, G", name) << pairing << Mode::Streaming << what << stallMs;
+        if (mode == Mode::Batch && pairing != Pairing::OursToRx)
+            QTest::addRow("%s, YMODEM-G", name) << pairing << Mode::BatchStreaming << what << stallMs;
     }
 }
 
@@ -182,7 +211,7 @@ void TestXModemOneFault::check() {
     QVERIFY2(ours.delivered || ours.senderCode != 0 || ours.receiverCode != 0, "a success with other bytes");
     // A stream has no way to bring a damaged block again: its receiver cancels.
     const bool blockDamaged = what == Case::NakLost || what == Case::FirstBlockDamaged;
-    if (mode != Mode::Streaming || !blockDamaged)
+    if (!streams(mode) || !blockDamaged)
         QVERIFY2(ours.delivered || !lrzsz.delivered, "lrzsz delivers through this fault");
     // The bound is one of protocol time-outs (seconds): lrzsz's time, at least one Timeout.
     // rx whose first request was lost asks again only after a wait of its own (13 s) for the
@@ -190,12 +219,19 @@ void TestXModemOneFault::check() {
     // which our sender does not do (the mode is the receiver's to choose).
     if (pairing == Pairing::OursToRx && what == Case::StartRequestLost)
         return;
+    // sb streaming to our receiver: a damaged block ends the stream at once on our side with
+    // the cancel, but sb reads nothing while it streams, and waits out its tries for the
+    // answer to its EOT.
+    if (pairing == Pairing::SxToOurs && mode == Mode::BatchStreaming && blockDamaged) {
+        QVERIFY2(ours.receiverCode == xmodem::ProtocolError, "the stream's receiver did not end on the damaged block");
+        return;
+    }
     QVERIFY2(ours.ms <= 2 * std::max<qint64>(lrzsz.ms, kRelayedTimeoutMs), "slower than twice lrzsz's time");
 }
 
 Outcome TestXModemOneFault::reference(Mode mode, Case what, int stallMs) {
     // lrzsz does not stream: its 1K mode stands beside our streaming.
-    const Mode lrzszMode = mode == Mode::Streaming ? Mode::OneK : mode;
+    const Mode lrzszMode = mode == Mode::Streaming ? Mode::OneK : mode == Mode::BatchStreaming ? Mode::Batch : mode;
     const auto key = std::make_tuple(lrzszMode, what, stallMs);
     if (!references_.count(key))
         references_[key] = run(Pairing::Lrzsz, lrzszMode, what, stallMs);
