@@ -269,9 +269,9 @@ void TfrmTerm::VaComm1NotReopened(const QString &name, const QString &error) {
 
 bool TfrmTerm::portFreeToReopen() const {
     // An upload or a load reopened under would go on as if nothing had happened.
-    for (const TVaXModem *engine : {windows_.frmXModem->VaXModem1, windows_.frmLoader->VaXModem2})
-        if (engine->TransferRunning() || engine->Comm() == VaComm1)
-            return false;
+    const TVaXModem *load = windows_.frmLoader->VaXModem2;
+    if (windows_.frmXModem->transferRunning() || load->TransferRunning() || load->Comm() == VaComm1)
+        return false;
     return !closing_ && btnCancel->isHidden() && !windows_.frmLoader->loadInProgress();
 }
 
