@@ -7,6 +7,7 @@
 
 namespace {
 constexpr long kMaxMilliseconds = 3600000;
+constexpr long kMaxBatchLimit = 1L << 30; // the board keeps a batch in its memory
 
 std::string defaultImagePath() {
     std::error_code error;
@@ -37,6 +38,7 @@ constexpr NumberOption kNumberOptions[] = {
     {"--load-pause", 1, kMaxMilliseconds, [](BoardOptions &o, long n) { o.loadPause = milliseconds(n); }},
     {"--requests", 1, 1000, [](BoardOptions &o, long n) { o.startRequests = int(n); }},
     {"--request-interval", 1, kMaxMilliseconds, [](BoardOptions &o, long n) { o.requestInterval = milliseconds(n); }},
+    {"--batch-limit", 1, kMaxBatchLimit, [](BoardOptions &o, long n) { o.batchLimit = std::size_t(n); }},
 };
 
 bool isOption(std::string_view name) {
@@ -115,6 +117,18 @@ std::string helpText() {
            "  follow, each still echoed and prompted, until nothing has arrived for the load\n"
            "  pause; it then answers CR LF \"program received: N lines, M bytes\" CR LF and its\n"
            "  prompt (M counts every byte after the command line).\n"
+           "  A line \"loady\" receives a YMODEM batch (as lrzsz \"sb --ymodem\" sends it) into the\n"
+           "  board's memory: the board answers CR LF \"receiving YMODEM batch (loady)\" CR LF, sends\n"
+           "  the start request \"C\" as the boot loader does, and takes each file's block 0 (name\n"
+           "  and size) and its blocks of 1024 or 128 bytes with a CRC, each file cut to its size.\n"
+           "  It refuses a file's first EOT and takes the second (or the first alone, when no\n"
+           "  second comes). When the batch is over it answers, one line each,\n"
+           "      received \"NAME\" N bytes crc32 0x1234abcd\n"
+           "  for every file received whole (the name escaped as in the log), then\n"
+           "      batch received: F files, B bytes\n"
+           "  or why it ended (\"no batch received: ...\", \"batch cancelled by the sender ...\",\n"
+           "  \"batch failed: ...\"), and its prompt. A batch larger than the batch limit is\n"
+           "  cancelled as soon as a file's size (or its data) shows it. Nothing is written to disk.\n"
            "\n"
            "Boot loader:\n"
            "  A backslash (0x5C) followed by a size class letter \"a\" to \"d\" starts the boot\n"
@@ -147,11 +161,14 @@ std::string helpText() {
            "                           (default " +
            defaultImagePath() +
            ")\n"
-           "  --requests N             start requests before the boot loader gives up (default " +
+           "  --requests N             start requests before the boot loader or loady gives up (default " +
            std::to_string(d.startRequests) +
            ")\n"
            "  --request-interval MS    time between start requests (default " +
            ms(d.requestInterval) +
+           ")\n"
+           "  --batch-limit BYTES      the most a YMODEM batch may hold (default " +
+           std::to_string(d.batchLimit) +
            ")\n"
            "  --help                   this text\n";
 }

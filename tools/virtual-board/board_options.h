@@ -2,6 +2,7 @@
 // The board's command line: its options, their defaults and the help text.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 struct BoardOptions {
@@ -11,6 +12,7 @@ struct BoardOptions {
     std::string imagePath; // the default lies in the temporary folder
     int startRequests = 10;
     std::chrono::milliseconds requestInterval{1000};
+    std::size_t batchLimit = 64 << 20; // the most a YMODEM batch may hold, all its files together
 };
 
 struct CommandLine {

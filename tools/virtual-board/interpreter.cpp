@@ -1,24 +1,29 @@
 #include "interpreter.h"
 
+#include <utility>
+
 #include "board_log.h"
 #include "pty_device.h"
 #include "size_class.h"
+#include "ymodem_load.h"
 
 namespace {
 // Longer lines are still echoed and counted; only this much is kept to match and log.
 constexpr std::size_t kKeptLineLength = 4096;
 
 bool isLoadCommand(const std::string &text) { return text == "loadb" || text == "loadh" || text == "loadf"; }
+// Receives a YMODEM batch (ymodem_load.h) rather than program text.
+constexpr std::string_view kYmodemCommand = "loady";
 } // namespace
 
 Interpreter::Interpreter(PtyDevice &line, const BoardOptions &options) : line_(line), options_(options) {}
 
-std::optional<char> Interpreter::take(std::uint8_t byte, Clock::time_point now) {
+std::optional<Interpreter::Handover> Interpreter::take(std::uint8_t byte, Clock::time_point now) {
     if (backslashHeld_) {
         backslashHeld_ = false;
         if (sizeClassOf(char(byte))) {
             dropEverything();
-            return char(byte);
+            return Handover{Handover::To::BootLoader, char(byte)};
         }
         accept('\\', now);
     }
@@ -26,7 +31,7 @@ std::optional<char> Interpreter::take(std::uint8_t byte, Clock::time_point now) 
         backslashHeld_ = true;
     else
         accept(byte, now);
-    return std::nullopt;
+    return std::exchange(handover_, std::nullopt);
 }
 
 void Interpreter::accept(std::uint8_t byte, Clock::time_point now) {
@@ -47,6 +52,12 @@ void Interpreter::endLine(Clock::time_point now) {
     if (load_) {
         ++load_->lines;
         answer({}, due);
+    } else if (text_ == kYmodemCommand) {
+        logLine("load " + text_ + " started");
+        // The receiver takes the line at once: what is due goes first, in order.
+        sendAnswersNow();
+        line_.send(kYmodemAnnouncement);
+        handover_ = Handover{Handover::To::YmodemBatch};
     } else if (isLoadCommand(text_)) {
         load_ = ProgramLoad{text_, 0, 0, now};
         logLine("load " + text_ + " started");
@@ -85,6 +96,12 @@ std::optional<Interpreter::Clock::time_point> Interpreter::nextDeadline() const 
     if (load_ && (!next || load_->lastByte + options_.loadPause < *next))
         next = load_->lastByte + options_.loadPause;
     return next;
+}
+
+void Interpreter::sendAnswersNow() {
+    for (const Answer &a : answers_)
+        line_.send(a.text);
+    answers_.clear();
 }
 
 void Interpreter::dropEverything() {

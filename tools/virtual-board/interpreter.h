@@ -1,7 +1,7 @@
 #pragma once
 // The interpreter the board runs between boot requests: it echoes every byte, answers each
 // line with the prompt after a delay, follows program uploads started by a load command and
-// spots the boot request (a backslash and a size class letter).
+// spots the boot request (a backslash and a size class letter) and the "loady" command.
 
 #include <chrono>
 #include <cstdint>
@@ -19,9 +19,17 @@ public:
 
     Interpreter(PtyDevice &line, const BoardOptions &options);
 
-    // Takes one received byte. Yields the size class letter when the byte completes a boot
-    // request; the interpreter has then dropped its line and its pending answers.
-    std::optional<char> take(std::uint8_t byte, Clock::time_point now);
+    // Where the line goes for a while when it leaves the interpreter.
+    struct Handover {
+        enum class To { BootLoader, YmodemBatch };
+        To to;
+        char sizeClass = 0; // the boot request's letter
+    };
+
+    // Takes one received byte. Yields where the line goes when the byte completes a boot
+    // request (the interpreter has then dropped its line and its pending answers) or a
+    // "loady" line (its pending answers and the batch's announcement have gone out).
+    std::optional<Handover> take(std::uint8_t byte, Clock::time_point now);
 
     // Sends the answers whose time has come and ends an upload that has gone quiet.
     void catchUp(Clock::time_point now);
@@ -47,6 +55,7 @@ private:
     void endLine(Clock::time_point now);
     void endLoad(Clock::time_point now);
     void dropEverything();
+    void sendAnswersNow();
 
     PtyDevice &line_;
     const BoardOptions &options_;
@@ -54,4 +63,5 @@ private:
     bool backslashHeld_ = false;
     std::optional<ProgramLoad> load_;
     std::deque<Answer> answers_;
+    std::optional<Handover> handover_;
 };

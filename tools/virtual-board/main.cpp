@@ -6,7 +6,8 @@
 // line a byte at a time and hands each byte to the interpreter, which echoes it, answers
 // each line with the prompt after a delay and follows program uploads. A backslash and a
 // size class letter hand the line to the boot loader, which receives an image by XModem into
-// a file; its report goes back through the interpreter, which then prompts again. All of it
+// a file; a "loady" line hands it to the YMODEM batch receiver, which keeps the files in
+// memory. Their report goes back through the interpreter, which then prompts again. All of it
 // is logged on standard output after the first line. SIGTERM or SIGINT end the loop.
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "interpreter.h"
 #include "pty_device.h"
 #include "stop_signals.h"
+#include "ymodem_load.h"
 
 namespace {
 // The pause between the end of a transfer and the report, so that a terminal has taken the
@@ -61,10 +63,12 @@ int main(int argc, char **argv) {
         const auto byte = line.readByte(deadline ? std::optional(*deadline - Interpreter::Clock::now()) : std::nullopt);
         if (!byte)
             continue;
-        const auto letter = interpreter.take(*byte, Interpreter::Clock::now());
-        if (!letter)
+        const auto handover = interpreter.take(*byte, Interpreter::Clock::now());
+        if (!handover)
             continue;
-        const auto report = runBootLoader(line, options, *letter);
+        const auto report = handover->to == Interpreter::Handover::To::BootLoader
+                                ? runBootLoader(line, options, handover->sizeClass)
+                                : runYmodemLoad(line, options);
         if (report)
             interpreter.answer(*report, Interpreter::Clock::now() + kReportPause);
     }

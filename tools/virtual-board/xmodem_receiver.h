@@ -2,17 +2,13 @@
 // The boot loader's XModem receiver: it asks with "C" (CRC mode) and takes blocks of 1024
 // (STX) and of 128 (SOH) data bytes, each checked by its CRC-16, until EOT.
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 
-class PtyDevice;
+#include "block_framing.h"
 
-struct StartRequests {
-    int count;
-    std::chrono::milliseconds interval;
-};
+class PtyDevice;
 
 struct Reception {
     enum class Result { Received, NoSender, Cancelled, Failed, Interrupted };
@@ -24,4 +20,4 @@ struct Reception {
 
 // `store` gets the image when EOT has come, before EOT is acknowledged: once the sender has
 // finished, whatever it does with the image is done.
-Reception receiveXmodem(PtyDevice &line, StartRequests requests, const std::function<void(const std::string &)> &store);
+Reception receiveXmodem(PtyDevice &line, framing::StartRequests requests, const std::function<void(const std::string &)> &store);
