@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "socat_peer.h"
 #include "test_files.h"
 #include "va_comm.h"
+#include "virtual_board.h"
 #include "window/user_dialogs.h"
 #include "x_session.h"
 
@@ -116,6 +118,8 @@ private slots:
     void batchToLrzsz();
     void batchFromLrzsz_data();
     void batchFromLrzsz();
+    void batchToVirtualBoard_data();
+    void batchToVirtualBoard();
 
 private:
     bool xdotool(const QStringList &arguments) const { return session_.run(QStringLiteral("xdotool"), arguments).has_value(); }
@@ -485,6 +489,17 @@ QStringList fileAndEndLines(const TfrmXModem &dialog) {
     return kept;
 }
 
+// The CRC-32 of zlib and of the virtual board's lines.
+quint32 crc32(const QByteArray &data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 QStringList expectedLines(const QList<BatchFile> &files) {
     QStringList lines{QStringLiteral("Transfer started.")};
     for (const BatchFile &file : files) {
@@ -590,6 +605,52 @@ void TestXModemDialogWindows::batchFromLrzsz() {
     for (const BatchFile &file : stored)
         QCOMPARE(testsupport::readFile(in + "/" + file.name), file.data);
     QCOMPARE(QDir(in).entryList(QDir::Files).size(), existing && !overwrite ? 4 : 3);
+}
+
+void TestXModemDialogWindows::batchToVirtualBoard_data() {
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("YMODEM") << "YMODEM";
+    QTest::newRow("YMODEM-G chosen") << "YMODEM-G";
+}
+
+// The board's "loady" takes the batch into its memory and tells each file's name, size and
+// CRC-32; the field's names are typed, the one with a blank in quotes.
+void TestXModemDialogWindows::batchToVirtualBoard() {
+    QFETCH(QString, protocol);
+    QTemporaryDir dir;
+    const QList<BatchFile> files = batchFiles(true);
+    QStringList paths;
+    for (const BatchFile &file : files) {
+        QVERIFY(testsupport::writeFile(dir.filePath(file.name), file.data));
+        paths << dir.filePath(file.name);
+    }
+    testsupport::VirtualBoard board;
+    QVERIFY(board.isRunning());
+    RealWindows w;
+    QVERIFY(openPort(w, board.devicePath()));
+    TfrmTerm &t = w.term();
+    w.term().writeToCom("loady\r");
+    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("receiving YMODEM batch (loady)"), kWindowTimeoutMs);
+
+    TfrmXModem &dialog = w.xmodem();
+    QVERIFY(showDialog(w));
+    QVERIFY(chooseProtocol(dialog, protocol));
+    QVERIFY(typeInto(*dialog.txtXModemFileName, xmodemdialog::fieldText(paths)));
+    QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(files));
+
+    // The board's own log holds the lines it answered with: what reaches the terminal right
+    // after the transfer's end may come while the engine still holds the port.
+    qint64 bytes = 0;
+    for (const BatchFile &file : files) {
+        const QByteArray line = "loady: received \"" + file.name.toLocal8Bit() + "\" " +
+                                QByteArray::number(file.data.size()) + " bytes crc32 0x" +
+                                QByteArray::number(crc32(file.data), 16).rightJustified(8, '0') + "\n";
+        QVERIFY2(board.waitForLog(line), board.log().constData());
+        bytes += file.data.size();
+    }
+    QVERIFY2(board.waitForLog("loady: batch received: 3 files, " + QByteArray::number(bytes) + " bytes\n"),
+             board.log().constData());
 }
 
 NERVA_X_TEST_MAIN(TestXModemDialogWindows)
