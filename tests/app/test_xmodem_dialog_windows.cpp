@@ -475,7 +475,7 @@ struct BatchFile {
 QList<BatchFile> batchFiles(bool blankInName) {
     return {{QStringLiteral("first.bin"), testsupport::patternData(3000)},
             {blankInName ? QStringLiteral("second file.bin") : QStringLiteral("second.bin"),
-             testsupport::patternData(1025).replace(7, 4, "\x1a\x1a\x00\x18")},
+             testsupport::patternData(1025).replace(7, 4, QByteArray("\x1a\x1a\x00\x18", 4))},
             {QStringLiteral("third.txt"), QByteArray("x")}};
 }
 
@@ -595,6 +595,8 @@ void TestXModemDialogWindows::batchFromLrzsz() {
     QCOMPARE(dialog.txtXModemFileName->text(), in);
     QVERIFY(runTransfer(dialog, dialog.cmdXModemRecieve));
 
+    // sb stays after its batch until its line closes.
+    w.term().VaComm1->Close();
     QVERIFY2(sb.waitForSuccess(), sb.messages().constData());
     QList<BatchFile> stored = files;
     if (existing && !overwrite) {
