@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # XModem throughput over pseudo-terminals, 8 MiB in each mode: our sender (xmodem-cli) to
-# lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx. lrzsz does not
+# lrzsz rx, lrzsz sx to our receiver, and beside them lrzsz sx to lrzsz rx; YMODEM likewise,
+# in 1K blocks (our sender to rb, sb -k to our receiver, sb -k to rb), and its figures beside
+# our XModem-1K's in the same run (target: within 5%). lrzsz does not
 # stream, so for XModem-G our sender streams to our receiver (with a receive buffer for the
 # whole file, and with the default one, as the XModem dialog has it) and lrzsz's 1K mode is
 # the reference. Prints MB/s and the ratio of ours to lrzsz's (target >= 1.0). Beside them runs
@@ -19,7 +21,9 @@
 # (so a receiver's wait before it exits does not count): for lrzsz its exit, for ours its
 # "Transfer ended." line.
 # rx waits for a second of silence after EOT before it ACKs; that second is in every figure
-# with rx as the receiver. Our receiver does not wait so, so its figure is compared with sx to
+# with rx as the receiver. rb waits so too, and a second more before each request for the
+# next file (the batch's end included); it is started first for every sender, as it asks only
+# after a second of its own. Our receiver does not wait so, so its figure is compared with sx to
 # rx less rx's fixed cost: a one-block transfer from sx to rx, measured in the same run. As
 # that second is in both send figures too, the send ratio is also shown with it taken off both.
 set -euo pipefail
@@ -45,6 +49,7 @@ trap cleanup EXIT
 cd "$work"
 head -c $((mib * 1024 * 1024)) /dev/urandom >in.bin
 head -c 128 /dev/urandom >one.bin
+mkdir -p rb ours
 bytes=$((mib * 1024 * 1024))
 
 # Joins fresh pseudo-terminals $work/a and $work/b.
@@ -93,6 +98,8 @@ check() {
   [ "$got" = ok ] || { echo "received data differ in $1"; exit 1; }
   rm -f "$1"
 }
+# A YMODEM file comes cut to its size.
+check_exact() { cmp -s "$1" in.bin || { echo "received file differs: $1"; exit 1; }; rm -f "$1"; }
 
 mbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.2f", b / 1e6 / (ns / 1e9) }'; }
 less() { echo $(($1 - $2)); }
@@ -125,6 +132,18 @@ for _ in $(seq "$runs"); do
     record "$mode,rx_fixed" "$(run "lrzsz_on a 'sx $sxopt one.bin'" "lrzsz_on b 'rx $rxopt one-out.bin'" receiver)"
     rm -f one-out.bin
   done
+  # YMODEM in 1K blocks, the rows keyed as XModem's so that the table takes them alike.
+  for who in "${!clis[@]}"; do
+    c=${clis[$who]}
+    record "ymodem,$who,to_rx" "$(run "$c send --protocol ymodem --port $work/a in.bin | stamp_end" "cd rb && lrzsz_on ../b 'rb --ymodem'" receiver)"
+    check_exact rb/in.bin
+    record "ymodem,$who,from_sx" "$(run "lrzsz_on a 'sb --ymodem -k in.bin'" "$c receive --protocol ymodem --port $work/b ours" sender)"
+    check_exact ours/in.bin
+  done
+  record "ymodem,sx_to_rx" "$(run "lrzsz_on a 'sb --ymodem -k in.bin'" "cd rb && lrzsz_on ../b 'rb --ymodem'" receiver)"
+  check_exact rb/in.bin
+  record "ymodem,rx_fixed" "$(run "lrzsz_on a 'sb --ymodem -k one.bin'" "cd rb && lrzsz_on ../b 'rb --ymodem'" receiver)"
+  rm -f rb/one.bin
   # With a receive buffer for the whole file, which an earlier build needed on a pseudo-terminal
   # (it overflowed the default one), so that it runs beside ours on the same terms.
   for who in "${!clis[@]}"; do
@@ -143,8 +162,9 @@ printf '%s MiB over a pseudo-terminal pair, MB/s, median of %s runs. Ratios are 
 printf 'over ours: send against ours to rx, and again with rx fixed cost taken off both; receive\n'
 printf 'against sx to ours, with rx fixed cost taken off sx to rx. "floor" is the least an end can\n'
 printf 'do on this wiring: a blocking read for every answer and nothing else.\n'
+printf 'For ymodem, rx and sx stand for rb and sb -k.\n'
 printf '%-15s %11s %11s %11s %7s %7s %7s %7s\n' mode "ours to rx" "sx to ours" "sx to rx" "rx fix s" send "send-fix" receive
-for mode in xmodem 1k; do
+for mode in xmodem 1k ymodem; do
   fixed=${med[$mode,rx_fixed]}
   net=$(less "${med[$mode,sx_to_rx]}" "$fixed")
   for who in ours before floor; do
@@ -167,4 +187,13 @@ for who in ours before; do
 done
 printf '%-15s %14s %14s %14s %8s\n' "g (4 KiB buf)" "$(mbps "${med[g,ours,default_buffer]}")" "" "$(mbps "${med[1k,sx_to_rx]}")" \
   "$(ratio "${med[g,ours,default_buffer]}" "${med[1k,sx_to_rx]}")"
-
+# YMODEM against our XModem-1K of the same run (its figures over ours; target >= 0.95). Sending
+# has rb's fixed waits taken off and rx's off the 1K figure, as they are no part of either end.
+printf '%-15s %14s %14s\n' "ymodem vs 1k" send receive
+for who in ours before; do
+  [ -n "${clis[$who]:-}" ] || continue
+  label="ymodem/1k"; [ "$who" = ours ] || label="ymodem/1k ($who)"
+  printf '%-15s %14s %14s\n' "$label" \
+    "$(ratio "$(less "${med[ymodem,$who,to_rx]}" "${med[ymodem,rx_fixed]}")" "$(less "${med[1k,$who,to_rx]}" "${med[1k,rx_fixed]}")")" \
+    "$(ratio "${med[ymodem,$who,from_sx]}" "${med[1k,$who,from_sx]}")"
+done

@@ -56,6 +56,7 @@ enum TransferCode : int {
     CannotOpenFile = -12,
     ReceiveOverflow = -14,   // bytes the port could not hold back overflowed the receive buffer
     UnexpectedError = -19,   // the worker stopped on an error nothing above foresaw
+    BatchNotSupported = -20, // a YMODEM sender's receiver asked with NAK: it knows only XModem
 };
 } // namespace xmodem
 

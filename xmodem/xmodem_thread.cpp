@@ -20,4 +20,4 @@ TVaXModemThread::TVaXModemThread(TVaXModem *owner) : TVaXYModemThread(owner), ow
 
 void TVaXModemThread::Upload() { SendFile(owner_->FileName()); }
 
-void TVaXModemThread::Download() { ReceiveFile(owner_->FileName(), 0, startRequestOf(owner_->Protocol())); }
+void TVaXModemThread::Download() { ReceiveFile(owner_->FileName(), startRequestOf(owner_->Protocol())); }

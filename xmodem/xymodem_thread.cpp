@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 #include "xymodem_component.h"
 #include "crc16.h"
@@ -21,6 +22,12 @@ constexpr int kLongestReRequestMs = 10000;
 // Refusals of the first block sent as 1K after which the blocks are 128 bytes: many small
 // boot loaders ask with "C" and take only those.
 constexpr int kRefusalsBeforeSmallBlocks = 2;
+
+// What is left of a file that goes in 128-byte blocks when the sender may choose: less
+// padding than one more 1K block would carry.
+constexpr qint64 kShortTailBytes = 896;
+// What fills a batch's last block: CP/M's end of file, as YMODEM senders pad.
+constexpr quint8 kBatchPadding = 0x1A;
 
 bool isStartRequest(int byte) { return byte == NAK || byte == RequestCrc || byte == RequestStreaming; }
 } // namespace
@@ -67,17 +74,23 @@ void TVaXYModemThread::DoPacketEvent() {
 // --- sending ---
 
 void TVaXYModemThread::SendFile(const QString &name) {
-    int blockCounter = 0;
     const auto closer = qScopeGuard([this] { CloseFile(); });
     OpenForRead(name);
     SignalFileInfo(name, int(File().size()));
-    const quint8 mode = WaitForStartRequest();
+    SendFileData(WaitForStartRequest(), false);
+    Fail(Success);
+}
+
+void TVaXYModemThread::SendFileData(quint8 mode, bool batch) {
+    int blockCounter = 0;
     firstBlockAcknowledged_ = false;
-    int size = mode == NAK ? 128 : 1024;
+    bool smallBlocksOnly = mode == NAK;
     for (;;) {
         ++blockCounter;
-        ClearBlock();
+        std::fill(std::begin(block_), std::end(block_), batch ? kBatchPadding : quint8(0));
         const qint64 start = File().pos();
+        const bool shortBlock = smallBlocksOnly || (batch && File().size() - start <= kShortTailBytes);
+        const int size = shortBlock ? 128 : 1024;
         const qint64 got = File().read(reinterpret_cast<char *>(block_), size);
         if (got < 0)
             Fail(FileReadError);
@@ -85,7 +98,7 @@ void TVaXYModemThread::SendFile(const QString &name) {
             // A receiver that asks with "C" but takes only 128-byte blocks: the rest of the
             // file goes in those, with the CRC it asked for.
             CountError(SmallBlocksOnly);
-            size = 128;
+            smallBlocksOnly = true;
             --blockCounter;
             File().seek(start);
             continue;
@@ -94,16 +107,27 @@ void TVaXYModemThread::SendFile(const QString &name) {
         // A file that shrinks while it is sent ends where it now ends.
         if (got == 0 || AtEndOfFile()) {
             SendEndOfFile();
-            Fail(Success);
+            return;
         }
     }
 }
 
-quint8 TVaXYModemThread::WaitForStartRequest() {
+quint8 TVaXYModemThread::WaitForStartRequest() { return AwaitRequest(false); }
+
+void TVaXYModemThread::WaitForNextRequest() { AwaitRequest(true); }
+
+quint8 TVaXYModemThread::AwaitRequest(bool later) {
+    if (later && waitingRequest_ != 0)
+        return std::exchange(waitingRequest_, quint8(0));
     for (int tries = 0; tries < kStartRequestTries; ++tries) {
         const int byte = ReadOrCancel();
         if (isStartRequest(byte))
             return quint8(byte);
+        if (later && byte == ACK)
+            continue;
+        // Between the files of a batch, the pair is a receiver that gave up.
+        if (later && byte == CAN && PeekByte() == CAN)
+            Fail(PeerCancelled);
         CountError(LineNoise);
     }
     Fail(ProtocolError);
@@ -146,22 +170,29 @@ bool TVaXYModemThread::SendBlock(int number, int size, quint8 mode) {
             ResetErrorCount();
             firstBlockAcknowledged_ = true;
             // Each copy of a block sent more than once may be answered: those answers go
-            // by, so that none is taken for the next block's.
-            if (sentAgain)
-                DiscardUntilQuiet();
+            // by, so that none is taken for the next block's. Behind a block 0's ACK comes
+            // the request for the data, which must not go with them.
+            if (sentAgain && DiscardUntilQuiet(number == 0 ? RequestCrc : -1) && number == 0)
+                waitingRequest_ = RequestCrc;
             return true;
         }
         if (reply == CAN)
             Fail(PeerCancelled);
         if (reply == AbortMark)
             continue; // the next attempt ends the transfer
-        if (reply == NAK && size == 1024 && !firstBlockAcknowledged_ && ++refusals == kRefusalsBeforeSmallBlocks)
+        if (reply == NAK && size == 1024 && number > 0 && !firstBlockAcknowledged_ &&
+            ++refusals == kRefusalsBeforeSmallBlocks)
             return false;
         sentAgain = true;
         // Silence is an answer lost, and any other byte a damaged one: the block goes
         // again, and a receiver that has it already acknowledges the copy.
         CountError(reply == NAK ? BlockRejected : reply == TimedOutMark ? TimedOut : LineNoise);
     }
+}
+
+void TVaXYModemThread::SendHeaderBlock(int size, quint8 mode) {
+    firstBlockAcknowledged_ = false;
+    SendBlock(0, size, mode);
 }
 
 void TVaXYModemThread::SendEndOfFile() {
@@ -172,6 +203,7 @@ void TVaXYModemThread::SendEndOfFile() {
             Fail(Aborted);
         if (reply == ACK)
             return;
+
         // A receiver that confirms the end asks for the EOT again with NAK.
         if (reply == NAK)
             continue;
@@ -186,30 +218,43 @@ void TVaXYModemThread::SendEndOfFile() {
 
 // --- receiving ---
 
-void TVaXYModemThread::ReceiveFile(const QString &name, int expectedSize, quint8 startRequest) {
-    int blockCounter = 0;
-    lastAcceptedNumber_ = -1;
+void TVaXYModemThread::ReceiveFile(const QString &name, quint8 startRequest) {
+    const auto closer = qScopeGuard([this] { CloseFile(); });
+    const QString target = QFileInfo::exists(name) ? UniqueFileName(name) : name;
+    OpenForWrite(target);
+    SignalFileInfo(target, 0);
+    BeginReceiving(startRequest, false);
+    ReceiveFileData(UnknownSize);
+    Fail(Success);
+}
+
+void TVaXYModemThread::BeginReceiving(quint8 startRequest, bool afterHeader) {
+    lastAcceptedNumber_ = afterHeader ? 0 : -1;
     receiveMode_ = startRequest;
     heardBlock_ = false;
     askedStreamAgain_ = false;
     streamShown_ = false;
-    const auto closer = qScopeGuard([this] { CloseFile(); });
-    const QString target = QFileInfo::exists(name) ? UniqueFileName(name) : name;
-    OpenForWrite(target);
-    SignalFileInfo(target, expectedSize);
     WriteByte(startRequest);
     startRequests_ = 1;
-    for (;;) {
-        ++blockCounter;
+}
+
+bool TVaXYModemThread::ReceiveFileData(qint64 expectedSize) {
+    bool longer = false;
+    for (int blockCounter = 1;; ++blockCounter) {
         const quint8 number = quint8(blockCounter);
         const int size = ReceiveBlock(number);
-        int n = size;
-        if (expectedSize != 0 && expectedSize - File().pos() < n)
-            n = int(expectedSize - File().pos());
+        if (size == 0)
+            return longer;
+        qint64 n = size;
+        if (expectedSize != UnknownSize) {
+            const qint64 left = std::max<qint64>(expectedSize - File().pos(), 0);
+            longer = longer || left == 0;
+            n = std::min(n, left);
+        }
         if (File().write(reinterpret_cast<const char *>(block_), n) != n)
             Fail(FileWriteError);
         // A block behind another with no NAK between them: the sender streams.
-        streamShown_ = streamShown_ || (receiveMode_ == RequestStreaming && lastAcceptedNumber_ >= 0 && !askedStreamAgain_);
+        streamShown_ = streamShown_ || (receiveMode_ == RequestStreaming && blockCounter > 1 && !askedStreamAgain_);
         lastAcceptedNumber_ = number;
         askedStreamAgain_ = false;
         ResetErrorCount();
@@ -233,7 +278,7 @@ void TVaXYModemThread::AskAgain() {
         WriteByte(NAK);
         return;
     }
-    if (receiveMode_ == RequestCrc && startRequests_ >= kCrcRequests)
+    if (nakFallback_ && receiveMode_ == RequestCrc && startRequests_ >= kCrcRequests)
         receiveMode_ = NAK;
     ++startRequests_;
     WriteByte(receiveMode_);
@@ -303,7 +348,7 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
             // for the end's does not send EOT again).
             if (endOfFileSeen) {
                 WriteByte(ACK);
-                Fail(Success);
+                return 0;
             }
             CountError(TimedOut);
             AskAgain();
@@ -319,7 +364,7 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
                 Fail(ProtocolError);
             if (endOfFileSeen) {
                 WriteByte(ACK);
-                Fail(Success);
+                return 0;
             }
             endOfFileSeen = true;
             WriteByte(NAK);
@@ -384,6 +429,12 @@ int TVaXYModemThread::ReceiveBlock(quint8 expectedNumber) {
         DiscardUntilQuiet();
         AskAgain();
     }
+}
+
+void TVaXYModemThread::RejectBlock() {
+    CountError(BlockRejected);
+    DiscardUntilQuiet();
+    AskAgain();
 }
 
 // --- names ---

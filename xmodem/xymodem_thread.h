@@ -36,18 +36,55 @@ public:
     static QString UniqueFileName(const QString &name);
 
 protected:
+    // What a receiver is told of a file whose size it does not know: every block is kept whole.
+    static constexpr qint64 UnknownSize = -1;
+
     void CancelTransfer() override;
 
+    // XModem: one file, chosen by the receiver's start request, ending the transfer.
     void SendFile(const QString &name);
-    // `expectedSize` 0 writes every block whole, padding included.
-    void ReceiveFile(const QString &name, int expectedSize, quint8 startRequest);
+    void ReceiveFile(const QString &name, quint8 startRequest);
+
+    // The pieces a batch protocol builds on.
+    // The first start request of a transfer (NAK, "C" or "G"); bytes that are none are noise.
+    quint8 WaitForStartRequest();
+    // A later one, once the mode is chosen: ACKs that answer what went before go by.
+    void WaitForNextRequest();
+    // The open File() from its current position in blocks numbered from 1, then the confirmed
+    // end. `batch`: a file of a batch, whose tail goes in 128-byte blocks once that saves
+    // padding, padded with 0x1A.
+    void SendFileData(quint8 mode, bool batch);
+    // Sends Block() as block `number`, answered as `mode` has it; false when the receiver refused
+    // a first data block sent as 1K twice.
+    bool SendBlock(int number, int size, quint8 mode);
+    // Block() as block 0 of `size` bytes: a start request that comes instead of its answer asks
+    // for it again.
+    void SendHeaderBlock(int size, quint8 mode);
+    // EOT until the receiver confirms it.
+    void SendEndOfFile();
+    quint8 *Block() { return block_; }
+    // Receiving: sends `startRequest` and takes the line's mode from it. `afterHeader`: block 0
+    // was taken, and a copy of it (its ACK was lost) is acknowledged again.
+    void BeginReceiving(quint8 startRequest, bool afterHeader);
+    // One block numbered `expectedNumber` into Block(): its size, or 0 for the sender's end of
+    // the file, confirmed.
+    int ReceiveBlock(quint8 expectedNumber);
+    // The receiver's "again" after a block it could not take.
+    void RejectBlock();
+    // Blocks from 1 into the open File() until the confirmed end, cut to `expectedSize` unless
+    // it is UnknownSize. True when a whole block came past that size.
+    bool ReceiveFileData(qint64 expectedSize);
+    // A receiver that asks with "C" turns to NAK after a few unanswered requests (a sender that
+    // knows only the checksum); a batch protocol has no such sender.
+    void SetNakFallback(bool on) { nakFallback_ = on; }
+    quint8 ReceiveMode() const { return receiveMode_; }
+
+    void SignalFileInfo(const QString &name, int size);
+    void SignalPacket(int packet, int byteCount);
 
 private:
-    quint8 WaitForStartRequest();
-    // False when the receiver refused the first block, sent as 1K, twice.
-    bool SendBlock(int number, int size, quint8 mode);
-    void SendEndOfFile();
-    int ReceiveBlock(quint8 expectedNumber);
+    // The start request, or (`later`) a request once the mode is chosen.
+    quint8 AwaitRequest(bool later);
     // The receiver's wait for a block, or for the rest of one, before it asks again.
     int ReRequestMs() const;
     // The receiver's "again": the start request until a block has come, NAK after.
@@ -63,8 +100,6 @@ private:
     // ReadByte for every place but SendBlock: the abort mark cancels the transfer.
     int ReadOrCancel();
 
-    void SignalFileInfo(const QString &name, int size);
-    void SignalPacket(int packet, int byteCount);
     void DoFileInfo();
     void DoPacketEvent();
 
@@ -85,10 +120,14 @@ private:
     bool heardBlock_ = false;
     int startRequests_ = 0;
     bool askedStreamAgain_ = false;
+    bool nakFallback_ = true;
     // A "G" receiver knows its sender streams once a block came behind another unasked;
     // until then a damaged block is asked for again, as the sender may be one that waits.
     bool streamShown_ = false;
     bool askedForBlockAgain_ = false; // since the block awaited now was first awaited
     // Sending: until the first block is acknowledged, a start request asks for it again.
     bool firstBlockAcknowledged_ = false;
+    // The request that came behind a repeated block 0's ACK, for the wait that comes next; 0
+    // when none.
+    quint8 waitingRequest_ = 0;
 };

@@ -49,6 +49,10 @@ protected:
     TVaProtocolThread *CreateWorker() override;
 
 private:
+    friend class TVaYModemThread;
+    void DoFileNote(const QString &text);
+    void DoFileDone(const QString &name, qint64 size);
+
     mutable std::mutex namesLock_; // the worker reads the names while a caller may set them
     QStringList fileNames_;
     QString folder_;

@@ -10,12 +10,20 @@
 
 namespace xmtest {
 
-EngineRig::EngineRig() : pty_(std::make_unique<testsupport::PtyPair>()), engine_(std::make_unique<TVaXModem>()) {
+namespace {
+std::unique_ptr<TVaXYModem> makeEngine(Engine kind) {
+    if (kind == Engine::YModem)
+        return std::make_unique<TVaYModem>();
+    return std::make_unique<TVaXModem>();
+}
+} // namespace
+
+EngineRig::EngineRig(Engine kind) : pty_(std::make_unique<testsupport::PtyPair>()), engine_(makeEngine(kind)) {
     if (pty_->isValid())
         open(pty_->devicePath());
 }
 
-EngineRig::EngineRig(const QString &device) : engine_(std::make_unique<TVaXModem>()) { open(device); }
+EngineRig::EngineRig(const QString &device, Engine kind) : engine_(makeEngine(kind)) { open(device); }
 
 void EngineRig::open(const QString &device) {
     if (!dir_.isValid())
@@ -34,24 +42,43 @@ void EngineRig::open(const QString &device) {
 EngineRig::~EngineRig() { engine_.reset(); }
 
 void EngineRig::wire() {
-    TVaXModem *e = engine_.get();
-    QObject::connect(e, &TVaXModem::OnTransferStart, e, [this] { ++log_.starts; });
-    QObject::connect(e, &TVaXModem::OnError, e, [this](QObject *, int code, int count) {
+    TVaXYModem *e = engine_.get();
+    QObject::connect(e, &TVaXYModem::OnTransferStart, e, [this] { ++log_.starts; });
+    QObject::connect(e, &TVaXYModem::OnError, e, [this](QObject *, int code, int count) {
         log_.errorCodes.append(code);
         log_.errorCounts.append(count);
     });
-    QObject::connect(e, &TVaXModem::OnFileInfo, e,
+    QObject::connect(e, &TVaXYModem::OnFileInfo, e,
                      [this](QObject *, const QString &name, int size) { log_.fileInfos.append({name, size}); });
-    QObject::connect(e, &TVaXModem::OnPacketEvent, e,
+    QObject::connect(e, &TVaXYModem::OnPacketEvent, e,
                      [this](QObject *, int packet, int count) { log_.packets.append({packet, count}); });
-    QObject::connect(e, &TVaXModem::OnTransferEnd, e, [this](QObject *, int code) { log_.exitCodes.append(code); });
+    QObject::connect(e, &TVaXYModem::OnTransferEnd, e, [this](QObject *, int code) { log_.exitCodes.append(code); });
+    if (auto *batch = qobject_cast<TVaYModem *>(e)) {
+        QObject::connect(batch, &TVaYModem::OnFileNote, batch, [this](QObject *, const QString &text) { log_.notes.append(text); });
+        QObject::connect(batch, &TVaYModem::OnFileDone, batch,
+                         [this](QObject *, const QString &name, qint64 size) { log_.filesDone.append({name, size}); });
+    }
 }
 
 void EngineRig::start(TVaTransferMode mode, const QString &fileName, TVaXProtocol protocol) {
-    engine_->SetFileName(fileName);
-    engine_->SetMode(mode);
-    engine_->SetProtocol(protocol);
-    engine_->StartTransfer();
+    engine().SetFileName(fileName);
+    engine().SetMode(mode);
+    engine().SetProtocol(protocol);
+    engine().StartTransfer();
+}
+
+void EngineRig::sendBatch(const QStringList &files, TVaYProtocol protocol) {
+    batchEngine().SetFileNames(files);
+    batchEngine().SetMode(TVaTransferMode::tmUpload);
+    batchEngine().SetProtocol(protocol);
+    batchEngine().StartTransfer();
+}
+
+void EngineRig::receiveBatch(const QString &folder, TVaYProtocol protocol) {
+    batchEngine().SetFolder(folder);
+    batchEngine().SetMode(TVaTransferMode::tmDownload);
+    batchEngine().SetProtocol(protocol);
+    batchEngine().StartTransfer();
 }
 
 void EngineRig::send(const QByteArray &bytes) { pty_->write(bytes); }
@@ -96,7 +123,7 @@ int EngineRig::waitForEnd(int timeoutMs) {
     // An event loop rather than QTest::qWaitFor, whose pauses would hold up every hand-over.
     QEventLoop loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    QObject::connect(engine_.get(), &TVaXModem::OnTransferEnd, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(engine_.get(), &TVaXYModem::OnTransferEnd, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     if (log_.exitCodes.size() <= endsSeen_)
         loop.exec();
     if (log_.exitCodes.size() <= endsSeen_)

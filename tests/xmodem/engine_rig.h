@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "xmodem_component.h"
+#include "ymodem_component.h"
 #include "pty_pair.h"
 #include "va_comm.h"
 
@@ -24,24 +25,35 @@ struct EventLog {
     QList<QPair<int, int>> packets;
     QList<int> exitCodes;
     int starts = 0;
+    // YMODEM only.
+    QStringList notes;
+    QList<QPair<QString, qint64>> filesDone;
 };
+
+enum class Engine { XModem, YModem };
 
 class EngineRig {
 public:
     // On a pseudo-terminal of its own, with the test as the peer (send, read).
-    EngineRig();
+    explicit EngineRig(Engine kind = Engine::XModem);
     // On the device of another peer (a program behind socat); send and read are not used.
-    explicit EngineRig(const QString &device);
+    explicit EngineRig(const QString &device, Engine kind = Engine::XModem);
     ~EngineRig();
 
     bool isReady() const { return ready_; }
-    TVaXModem &engine() { return *engine_; }
+    // The engine of either kind, and each kind's own (only the kind the rig was made with).
+    TVaXYModem &anyEngine() { return *engine_; }
+    TVaXModem &engine() { return static_cast<TVaXModem &>(*engine_); }
+    TVaYModem &batchEngine() { return static_cast<TVaYModem &>(*engine_); }
     TVaComm &port() { return port_; }
     const EventLog &log() const { return log_; }
     QString path(const QString &name) const { return dir_.filePath(name); }
 
     // Sets FileName, Mode and Protocol and starts.
     void start(TVaTransferMode mode, const QString &fileName, TVaXProtocol protocol = TVaXProtocol::XModem);
+    // YMODEM: sends `files`, or receives into `folder`.
+    void sendBatch(const QStringList &files, TVaYProtocol protocol = TVaYProtocol::YModem);
+    void receiveBatch(const QString &folder, TVaYProtocol protocol = TVaYProtocol::YModem);
 
     // The peer's side of the line.
     void send(const QByteArray &bytes);
@@ -72,7 +84,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<testsupport::PtyPair> pty_;
     TVaComm port_;
-    std::unique_ptr<TVaXModem> engine_;
+    std::unique_ptr<TVaXYModem> engine_;
     EventLog log_;
     bool ready_ = false;
     qsizetype endsSeen_ = 0;

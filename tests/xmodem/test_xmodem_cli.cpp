@@ -1,6 +1,8 @@
-// xmodem-cli as a script runs it: its log lines and exit status, against lrzsz, against
-// itself in streaming mode, on a silent line, and with a bad command line or port.
+// xmodem-cli as a script runs it: its log lines and exit status, against lrzsz (XModem and
+// YMODEM batches), against itself in streaming mode, on a silent line, and with a bad command
+// line or port.
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,8 @@ class TestXModemCli : public QObject {
 private slots:
     void transfersWithLrzsz_data();
     void transfersWithLrzsz();
+    void batchWithLrzsz_data();
+    void batchWithLrzsz();
     void streamsToItself();
     void silentLineEndsAfterMaxErrors();
     void vanishingPortEndsAtOnce();
@@ -95,6 +99,50 @@ void TestXModemCli::transfersWithLrzsz() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY(lrzsz.waitForSuccess());
     QVERIFY(testsupport::readFile(work.filePath(received)) == expected);
+}
+
+void TestXModemCli::batchWithLrzsz_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("send two files to rb") << "sh -c \"cd to && exec rb --ymodem\"" << QStringList{"send", "a.bin", "b.bin"} << "to";
+    QTest::newRow("receive two files from sb -k") << "sb --ymodem -k a.bin b.bin" << QStringList{"receive", "to"} << "to";
+}
+
+void TestXModemCli::batchWithLrzsz() {
+    QFETCH(QString, peer);
+    QFETCH(QStringList, args);
+    QFETCH(QString, folder);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QVERIFY(QDir(work.path()).mkdir(folder));
+    const QByteArray a = pattern(5000, 1), b = pattern(130, 2);
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("a.bin")), a));
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("b.bin")), b));
+    const QString dev = work.filePath(QStringLiteral("dev"));
+    // The command goes in a script: socat's own quoting would take the shell's.
+    QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("peer.sh")), peer.toUtf8()));
+    SocatPeer lrzsz(work.path(), dev, QStringLiteral("sh peer.sh"), args.first() == QLatin1String("send") ? 500 : 0);
+    QVERIFY(lrzsz.waitForDevice());
+    QProcess cli;
+    cli.setWorkingDirectory(work.path());
+    start(cli, QStringList{"--port", dev, "--protocol", "ymodem"} + args);
+    const Run run = finish(cli);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(lrzsz.waitForSuccess());
+    const bool sending = args.first() == QLatin1String("send");
+    const QString aName = sending ? QStringLiteral("a.bin") : folder + QStringLiteral("/a.bin");
+    const QString bName = sending ? QStringLiteral("b.bin") : folder + QStringLiteral("/b.bin");
+    QStringList expected{"Transfer started.", "File: " + aName + ", 5000 bytes"};
+    if (!sending)
+        expected.append("Receiving \"a.bin\" as " + aName);
+    expected.append({"Done: " + aName + ", 5000 bytes", "File: " + bName + ", 130 bytes"});
+    if (!sending)
+        expected.append("Receiving \"b.bin\" as " + bName);
+    expected.append({"Done: " + bName + ", 130 bytes", "Transfer ended.", "Exitcode: 0"});
+    QCOMPARE(run.lines, expected);
+    QVERIFY(testsupport::readFile(work.filePath(folder + QStringLiteral("/a.bin"))) == a);
+    QVERIFY(testsupport::readFile(work.filePath(folder + QStringLiteral("/b.bin"))) == b);
 }
 
 void TestXModemCli::streamsToItself() {
@@ -154,6 +202,12 @@ void TestXModemCli::refusesBadCommandLines_data() {
     QTest::newRow("unknown protocol") << QStringList{"receive", "--port", "/dev/null", "--protocol", "z", "f.bin"};
     QTest::newRow("timeout not a number") << QStringList{"receive", "--port", "/dev/null", "--timeout", "x", "f.bin"};
     QTest::newRow("port that does not exist") << QStringList{"send", "--port", "/no/such/tty", "f.bin"};
+    QTest::newRow("two files for XModem") << QStringList{"send", "--port", "/dev/null", "a.bin", "b.bin"};
+    QTest::newRow("two folders for YMODEM")
+        << QStringList{"receive", "--protocol", "ymodem", "--port", "/dev/null", "a", "b"};
+    QTest::newRow("--overwrite for XModem") << QStringList{"receive", "--overwrite", "--port", "/dev/null", "f.bin"};
+    QTest::newRow("--overwrite when sending")
+        << QStringList{"send", "--protocol", "ymodem-g", "--overwrite", "--port", "/dev/null", "f.bin"};
 }
 
 void TestXModemCli::refusesBadCommandLines() {

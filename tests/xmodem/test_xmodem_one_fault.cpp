@@ -1,6 +1,7 @@
 // One chosen fault on an otherwise clean line (a relay between the two ends): an answer lost
 // or damaged, the start request or the end's answer lost, the first block damaged, one stall
-// of either way. Our ends with each other and with lrzsz (sx, rx) in each mode, each run beside
+// of either way. Our ends with each other and with lrzsz (sx, rx) in each mode, and the same
+// as a YMODEM batch of the file (with sb, rb; block 0 is then the first block), each run beside
 // lrzsz at both ends through the same relay meeting the same fault. A run delivers the exact
 // bytes wherever lrzsz's does, and fails with a code otherwise; either way it ends within
 // twice lrzsz's time. Prints every run's outcome and time beside lrzsz's.
@@ -30,8 +31,8 @@ ChosenFaults faultsOf(Case what, Mode mode, int stallMs) {
         int faults = 0;
     };
     const auto seen = std::make_shared<Seen>();
-    const qint64 stream = qint64(kRelayedBlocks) * frameSize(mode);
-    const qint64 inBlock1 = 100, inBlock3 = 2 * frameSize(mode) + frameSize(mode) / 2;
+    const qint64 stream = leadSize(mode) + qint64(kRelayedBlocks) * frameSize(mode);
+    const qint64 inBlock1 = 100, inBlock3 = leadSize(mode) + 2 * frameSize(mode) + frameSize(mode) / 2;
     auto pick = [=](int way, unsigned char byte) -> std::optional<Fault> {
         Seen &s = *seen;
         const qint64 at = way == 0 ? s.forth++ : -1;
@@ -101,11 +102,23 @@ private slots:
     void fromSxFaults() { check(Pairing::SxToOurs); }
     void fromSxStalls_data() { stallRows(true); }
     void fromSxStalls() { check(Pairing::SxToOurs); }
+    void oursBatchFaults_data() { faultRows(true, true); }
+    void oursBatchFaults() { check(Pairing::Ours); }
+    void oursBatchStalls_data() { stallRows(true, true); }
+    void oursBatchStalls() { check(Pairing::Ours); }
+    void toRbFaults_data() { faultRows(false, true); }
+    void toRbFaults() { check(Pairing::OursToRx); }
+    void toRbStalls_data() { stallRows(false, true); }
+    void toRbStalls() { check(Pairing::OursToRx); }
+    void fromSbFaults_data() { faultRows(true, true); }
+    void fromSbFaults() { check(Pairing::SxToOurs); }
+    void fromSbStalls_data() { stallRows(true, true); }
+    void fromSbStalls() { check(Pairing::SxToOurs); }
     void cleanupTestCase();
 
 private:
-    void faultRows(bool streaming);
-    void stallRows(bool streaming);
+    void faultRows(bool streaming, bool batch = false);
+    void stallRows(bool streaming, bool batch = false);
     void check(Pairing pairing);
     Outcome run(Pairing pairing, Mode mode, Case what, int stallMs);
     // lrzsz at both ends, once a fault and mode in each process.
@@ -116,15 +129,21 @@ private:
 };
 
 namespace {
-QList<QPair<const char *, Mode>> modes(bool streaming) {
-    QList<QPair<const char *, Mode>> all{{"checksum", Mode::Checksum}, {"1K", Mode::OneK}};
+QList<QPair<const char *, Mode>> modes(bool streaming, bool batch) {
+    QList<QPair<const char *, Mode>> all;
+    if (batch)
+        all = {{"YMODEM", Mode::Batch}};
+    else
+        all = {{"checksum", Mode::Checksum}, {"1K", Mode::OneK}};
     if (streaming)
-        all.append({"G", Mode::Streaming});
+        all.append(batch ? qMakePair("YMODEM-G", Mode::BatchStreaming) : qMakePair("G", Mode::Streaming));
     return all;
 }
+
+bool streams(Mode mode) { return mode == Mode::Streaming || mode == Mode::BatchStreaming; }
 } // namespace
 
-void TestXModemOneFault::faultRows(bool streaming) {
+void TestXModemOneFault::faultRows(bool streaming, bool batch) {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<Case>("what");
     QTest::addColumn<int>("stallMs");
@@ -135,16 +154,16 @@ void TestXModemOneFault::faultRows(bool streaming) {
         {"the answer to EOT lost", Case::EndAnswerLost},
         {"one ACK corrupted", Case::AckCorrupted},
         {"the first block damaged", Case::FirstBlockDamaged}};
-    for (const auto &[modeName, mode] : modes(streaming))
+    for (const auto &[modeName, mode] : modes(streaming, batch))
         for (const auto &[caseName, what] : cases)
             QTest::addRow("%s, %s", modeName, caseName) << mode << what << 0;
 }
 
-void TestXModemOneFault::stallRows(bool streaming) {
+void TestXModemOneFault::stallRows(bool streaming, bool batch) {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<Case>("what");
     QTest::addColumn<int>("stallMs");
-    for (const auto &[modeName, mode] : modes(streaming))
+    for (const auto &[modeName, mode] : modes(streaming, batch))
         for (const Case what : {Case::StallForth, Case::StallBack})
             for (const int ms : {1500, 5000})
                 QTest::addRow("%s, %s stalls %d ms", modeName, what == Case::StallForth ? "the way forth" : "the way back", ms)
@@ -170,7 +189,7 @@ void TestXModemOneFault::check(Pairing pairing) {
     QVERIFY2(ours.delivered || ours.senderCode != 0 || ours.receiverCode != 0, "a success with other bytes");
     // A stream has no way to bring a damaged block again: its receiver cancels.
     const bool blockDamaged = what == Case::NakLost || what == Case::FirstBlockDamaged;
-    if (mode != Mode::Streaming || !blockDamaged)
+    if (!streams(mode) || !blockDamaged)
         QVERIFY2(ours.delivered || !lrzsz.delivered, "lrzsz delivers through this fault");
     // The bound is one of protocol time-outs (seconds): lrzsz's time, at least one Timeout.
     // rx whose first request was lost asks again only after a wait of its own (13 s) for the
@@ -183,7 +202,7 @@ void TestXModemOneFault::check(Pairing pairing) {
 
 Outcome TestXModemOneFault::reference(Mode mode, Case what, int stallMs) {
     // lrzsz does not stream: its 1K mode stands beside our streaming.
-    const Mode lrzszMode = mode == Mode::Streaming ? Mode::OneK : mode;
+    const Mode lrzszMode = mode == Mode::Streaming ? Mode::OneK : mode == Mode::BatchStreaming ? Mode::Batch : mode;
     const auto key = std::make_tuple(lrzszMode, what, stallMs);
     if (!references_.count(key))
         references_[key] = run(Pairing::Lrzsz, lrzszMode, what, stallMs);
