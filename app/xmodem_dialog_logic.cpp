@@ -9,10 +9,6 @@ namespace {
 constexpr int kFirstBatchItem = 3;
 const QChar kQuote = QLatin1Char('"');
 
-QString baseName(const QString &name) { return QFileInfo(name).fileName(); }
-
-QString sizeText(qint64 size) { return QStringLiteral("%1 bytes").arg(size); }
-
 QString batchProtocolName(TVaYProtocol protocol) {
     return protocol == TVaYProtocol::YModemG ? QStringLiteral("YMODEM-G") : QStringLiteral("YMODEM");
 }
@@ -112,20 +108,19 @@ QString batchTransferName(bool send, const QStringList &files, const QString &fo
 }
 
 QString BatchLog::fileBegun(const QString &name, int size) {
-    current_ = baseName(name);
-    return size > 0 ? QStringLiteral("File: %1, %2").arg(*current_, sizeText(size))
-                    : QStringLiteral("File: %1").arg(*current_);
+    current_ = name;
+    return QStringLiteral("File: %1, %2 bytes").arg(name).arg(size);
 }
 
 QString BatchLog::fileDone(const QString &name, qint64 size) {
     current_.reset();
-    return QStringLiteral("Done: %1, %2").arg(baseName(name), sizeText(size));
+    return QStringLiteral("Done: %1, %2 bytes").arg(name).arg(size);
 }
 
 std::optional<QString> BatchLog::transferEnded() {
     std::optional<QString> line;
     if (current_)
-        line = QStringLiteral("Not complete: %1").arg(*current_);
+        line = QStringLiteral("Failed: %1").arg(*current_);
     current_.reset();
     return line;
 }

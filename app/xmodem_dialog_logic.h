@@ -43,10 +43,11 @@ TransferPlan planTransfer(int protocolIndex, bool send, const QString &field);
 // The session log's name of a batch transfer, as the XModem one names its file and protocol.
 QString batchTransferName(bool send, const QStringList &files, const QString &folder, TVaYProtocol protocol);
 
-// A batch's log lines and progress labels, file by file.
+// A batch's log lines, file by file, as xmodem-cli prints them too.
 class BatchLog {
 public:
-    // The line for a file as it begins (its name and size; no size when the sender gave none).
+    // The line for a file as it begins: its name (as read, or as stored) and size (0 when the
+    // sender gave none).
     QString fileBegun(const QString &name, int size);
     // The line for a file that is complete.
     QString fileDone(const QString &name, qint64 size);

@@ -182,15 +182,16 @@ void TestXModemDialogLogic::batchLogLines_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("two files complete")
         << QStringList{"begin /d/a.bin 3000", "done /d/a.bin 3000", "begin /d/b.bin 1", "done /d/b.bin 1", "end"}
-        << QStringList{"File: a.bin, 3000 bytes", "Done: a.bin, 3000 bytes", "File: b.bin, 1 bytes", "Done: b.bin, 1 bytes"};
+        << QStringList{"File: /d/a.bin, 3000 bytes", "Done: /d/a.bin, 3000 bytes", "File: /d/b.bin, 1 bytes",
+                       "Done: /d/b.bin, 1 bytes"};
     QTest::newRow("a size not given") << QStringList{"begin in/x.txt 0", "done in/x.txt 17", "end"}
-                                      << QStringList{"File: x.txt", "Done: x.txt, 17 bytes"};
+                                      << QStringList{"File: in/x.txt, 0 bytes", "Done: in/x.txt, 17 bytes"};
     QTest::newRow("the second file cut off")
         << QStringList{"begin a 5", "done a 5", "begin b 9", "end"}
-        << QStringList{"File: a, 5 bytes", "Done: a, 5 bytes", "File: b, 9 bytes", "Not complete: b"};
+        << QStringList{"File: a, 5 bytes", "Done: a, 5 bytes", "File: b, 9 bytes", "Failed: b"};
     QTest::newRow("ended before any file") << QStringList{"end"} << QStringList();
     QTest::newRow("a second transfer starts clean")
-        << QStringList{"begin a 5", "end", "end"} << QStringList{"File: a, 5 bytes", "Not complete: a"};
+        << QStringList{"begin a 5", "end", "end"} << QStringList{"File: a, 5 bytes", "Failed: a"};
 }
 
 void TestXModemDialogLogic::batchLogLines() {

@@ -484,7 +484,7 @@ QStringList fileAndEndLines(const TfrmXModem &dialog) {
     QStringList kept;
     for (const QString &line : dialog.Memo1->toPlainText().split(QLatin1Char('\n')))
         if (line.startsWith("File: ") || line.startsWith("Done: ") || line.startsWith("Transfer ") ||
-            line.startsWith("Exitcode: ") || line.startsWith("Not complete: "))
+            line.startsWith("Exitcode: ") || line.startsWith("Failed: "))
             kept.append(line);
     return kept;
 }
@@ -500,11 +500,13 @@ quint32 crc32(const QByteArray &data) {
     return ~crc;
 }
 
-QStringList expectedLines(const QList<BatchFile> &files) {
+// The lines of a whole batch whose files are read from or stored in `folder`.
+QStringList expectedLines(const QList<BatchFile> &files, const QString &folder) {
     QStringList lines{QStringLiteral("Transfer started.")};
     for (const BatchFile &file : files) {
-        lines << QStringLiteral("File: %1, %2 bytes").arg(file.name).arg(file.data.size())
-              << QStringLiteral("Done: %1, %2 bytes").arg(file.name).arg(file.data.size());
+        const QString path = QDir(folder).filePath(file.name);
+        lines << QStringLiteral("File: %1, %2 bytes").arg(path).arg(file.data.size())
+              << QStringLiteral("Done: %1, %2 bytes").arg(path).arg(file.data.size());
     }
     return lines << QStringLiteral("Transfer ended.") << QStringLiteral("Exitcode: %1").arg(xmodem::Success);
 }
@@ -541,7 +543,7 @@ void TestXModemDialogWindows::batchToLrzsz() {
     QCOMPARE(dialog.txtXModemFileName->text(), xmodemdialog::fieldText(paths));
     QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
 
-    QCOMPARE(fileAndEndLines(dialog), expectedLines(files));
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
     QCOMPARE(dialog.VaYModem1->Comm(), dialog.VaComm2);
     QVERIFY2(rb.waitForSuccess(), rb.messages().constData());
     for (const BatchFile &file : files)
@@ -603,7 +605,7 @@ void TestXModemDialogWindows::batchFromLrzsz() {
         stored.first().name = QStringLiteral("first-1.bin");
         QCOMPARE(testsupport::readFile(in + "/first.bin"), old);
     }
-    QCOMPARE(fileAndEndLines(dialog), expectedLines(stored));
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(stored, in));
     for (const BatchFile &file : stored)
         QCOMPARE(testsupport::readFile(in + "/" + file.name), file.data);
     QCOMPARE(QDir(in).entryList(QDir::Files).size(), existing && !overwrite ? 4 : 3);
@@ -639,7 +641,7 @@ void TestXModemDialogWindows::batchToVirtualBoard() {
     QVERIFY(chooseProtocol(dialog, protocol));
     QVERIFY(typeInto(*dialog.txtXModemFileName, xmodemdialog::fieldText(paths)));
     QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
-    QCOMPARE(fileAndEndLines(dialog), expectedLines(files));
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
 
     // The board's own log holds the lines it answered with: what reaches the terminal right
     // after the transfer's end may come while the engine still holds the port.
