@@ -545,6 +545,8 @@ void TestXModemDialogWindows::batchToLrzsz() {
 
     QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
     QCOMPARE(dialog.VaYModem1->Comm(), dialog.VaComm2);
+    // rb, like sb, stays after its batch until its line closes.
+    w.term().VaComm1->Close();
     QVERIFY2(rb.waitForSuccess(), rb.messages().constData());
     for (const BatchFile &file : files)
         QCOMPARE(testsupport::readFile(dir.filePath("out/" + file.name)), file.data);
