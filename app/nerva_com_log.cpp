@@ -115,15 +115,15 @@ void TfrmTerm::connectTransferNotes() {
             logNote(name() + QStringLiteral(" ended, exit code %1").arg(exitCode));
         });
     };
-    const TVaXModem *send = windows_.frmXModem->VaXModem1;
-    const TVaYModem *batch = windows_.frmXModem->VaYModem1;
-    const TVaXModem *load = windows_.frmLoader->VaXModem2;
-    follow(windows_.frmXModem->VaXModem1, [send] { return transferName(*send, false); });
-    follow(windows_.frmXModem->VaYModem1, [batch] {
+    TVaXModem *file = windows_.frmXModem->VaXModem1;
+    TVaYModem *batch = windows_.frmXModem->VaYModem1;
+    TVaXModem *load = windows_.frmLoader->VaXModem2;
+    follow(file, [file] { return transferName(*file, false); });
+    follow(batch, [batch] {
         return xmodemdialog::batchTransferName(batch->Mode() == TVaTransferMode::tmUpload, batch->FileNames(),
                                                batch->Folder(), batch->Protocol());
     });
-    follow(windows_.frmLoader->VaXModem2, [load] { return transferName(*load, true); });
+    follow(load, [load] { return transferName(*load, true); });
 }
 
 void TfrmTerm::LogToFile1Click() {

@@ -544,6 +544,11 @@ void TestXModemDialogWindows::batchToLrzsz() {
     QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
 
     QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
+    // The labels tell the last file, its blocks counted from its own start.
+    QCOMPARE(dialog.Label10->text(), paths.last());
+    QCOMPARE(dialog.Label11->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.Label2->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.Label6->text(), QStringLiteral("1"));
     QCOMPARE(dialog.VaYModem1->Comm(), dialog.VaComm2);
     // rb, like sb, stays after its batch until its line closes.
     w.term().VaComm1->Close();
