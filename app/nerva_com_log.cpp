@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <functional>
 
 #include "ansi_terminal.h"
 #include "ini_file.h"
@@ -24,6 +25,7 @@
 #include "va_comm.h"
 #include "xmodem_component.h"
 #include "xmodem_dialog.h"
+#include "ymodem_component.h"
 
 using sessionlog::LogChoice;
 using sessionlog::LogFormat;
@@ -107,15 +109,21 @@ void TfrmTerm::connectLogHandlers() {
 }
 
 void TfrmTerm::connectTransferNotes() {
-    const auto follow = [this](TVaXModem *engine, bool load) {
-        guard_.connect(engine, &TVaXModem::OnTransferStart,
-                       [this, engine, load] { logNote(transferName(*engine, load) + QStringLiteral(" started")); });
-        guard_.connect(engine, &TVaXModem::OnTransferEnd, [this, engine, load](QObject *, int exitCode) {
-            logNote(transferName(*engine, load) + QStringLiteral(" ended, exit code %1").arg(exitCode));
+    const auto follow = [this](TVaProtocol *engine, const std::function<QString()> &name) {
+        guard_.connect(engine, &TVaProtocol::OnTransferStart, [this, name] { logNote(name() + QStringLiteral(" started")); });
+        guard_.connect(engine, &TVaProtocol::OnTransferEnd, [this, name](QObject *, int exitCode) {
+            logNote(name() + QStringLiteral(" ended, exit code %1").arg(exitCode));
         });
     };
-    follow(windows_.frmXModem->VaXModem1, false);
-    follow(windows_.frmLoader->VaXModem2, true);
+    TVaXModem *file = windows_.frmXModem->VaXModem1;
+    TVaYModem *batch = windows_.frmXModem->VaYModem1;
+    TVaXModem *load = windows_.frmLoader->VaXModem2;
+    follow(file, [file] { return transferName(*file, false); });
+    follow(batch, [batch] {
+        return xmodemdialog::batchTransferName(batch->Mode() == TVaTransferMode::tmUpload, batch->FileNames(),
+                                               batch->Folder(), batch->Protocol());
+    });
+    follow(load, [load] { return transferName(*load, true); });
 }
 
 void TfrmTerm::LogToFile1Click() {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +14,7 @@
 
 #include "design_font.h"
 #include "xmodem_component.h"
+#include "ymodem_component.h"
 #include "expand_special_chars.h"
 #include "ini_file.h"
 #include "nerva_com.h"
@@ -27,6 +29,8 @@ TfrmXModem::TfrmXModem(NervaWindows &windows, window::UserDialogs &dialogs)
     VaXModem1->SetComm(VaComm2);
     VaXModem1->SetMode(TVaTransferMode::tmUpload);
     VaXModem1->SetProtocol(TVaXProtocol::XModem);
+    VaYModem1 = new TVaYModem(this);
+    VaYModem1->SetComm(VaComm2);
     connectHandlers();
     activeWindowFollower_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, &TfrmXModem::followActiveWindow);
     guard_.run([this] { FormCreate(); });
@@ -35,8 +39,9 @@ TfrmXModem::TfrmXModem(NervaWindows &windows, window::UserDialogs &dialogs)
 TfrmXModem::~TfrmXModem() {
     // Hiding the base dialog while it is destroyed moves the focus; the handlers are gone by then.
     disconnect(activeWindowFollower_);
-    // The engine goes first: a transfer still running is stopped before the ports go.
+    // The engines go first: a transfer still running is stopped before the ports go.
     delete VaXModem1;
+    delete VaYModem1;
 }
 
 void TfrmXModem::buildLayout() {
@@ -60,8 +65,11 @@ void TfrmXModem::buildLayout() {
     Label7 = window::placedLabel(this, QStringLiteral("Protocol"), 16, 154);
     cboXModemProtocol = new QComboBox(this);
     cboXModemProtocol->setGeometry(16, 170, 125, 21);
-    cboXModemProtocol->addItems({QStringLiteral("XMODEM"), QStringLiteral("XMODEM-1K"), QStringLiteral("XMODEM-G")});
+    cboXModemProtocol->addItems(xmodemdialog::protocolItems());
     btnXModemBrowes = window::placedButton(this, QStringLiteral("Browse"), 298, 125, 75, 25);
+    mnuBrowse = new QMenu(this);
+    actBrowseFiles = mnuBrowse->addAction(QStringLiteral("Files to send..."));
+    actBrowseFolder = mnuBrowse->addAction(QStringLiteral("Folder to receive into..."));
     cmdOK = window::placedButton(this, QStringLiteral("OK"), 112, 309, 75, 25);
     Label12 = window::placedLabel(this, QStringLiteral("String to send on open"), 16, 230);
     txtStringOnOpen = window::placedEdit(this, 135, 230, 220, 21);
@@ -72,6 +80,8 @@ void TfrmXModem::buildLayout() {
     txtStringOnClose->setToolTip(QStringLiteral("use #n for special charaters"));
     chkOnClose = window::placedCheckBox(this, QString(), 360, 262, 20, 17);
     chkOnComplete = window::placedCheckBox(this, QStringLiteral("Close on transfer complete"), 16, 286, 193, 17);
+    chkOverwrite = window::placedCheckBox(this, QStringLiteral("Overwrite existing files"), 215, 286, 160, 17);
+    chkOverwrite->setEnabled(false);
 
     Label1 = window::placedLabel(this, QStringLiteral("Packet"), 160, 166);
     Label2 = window::placedLabel(this, QStringLiteral("0"), 204, 166);
@@ -89,20 +99,33 @@ void TfrmXModem::connectHandlers() {
     guard_.connect(cmdXModemAbort, &QPushButton::clicked, [this] { cmdXModemAbortClick(); });
     guard_.connect(cmdOK, &QPushButton::clicked, [this] { cmdOKClick(); });
     guard_.connect(btnXModemBrowes, &QPushButton::clicked, [this] { btnXModemBrowesClick(); });
+    guard_.connect(actBrowseFiles, &QAction::triggered, [this] { actBrowseFilesClick(); });
+    guard_.connect(actBrowseFolder, &QAction::triggered, [this] { actBrowseFolderClick(); });
     guard_.connect(cboXModemProtocol, &QComboBox::activated, [this] { cboXModemProtocolChange(); });
-    guard_.connect(VaXModem1, &TVaXModem::OnTransferStart, [this] { VaXModem1TransferStart(); });
+    connectEngine(VaXModem1);
+    connectEngine(VaYModem1);
     guard_.connect(VaXModem1, &TVaXModem::OnTransferEnd, [this](QObject *, int code) { VaXModem1TransferEnd(code); });
-    guard_.connect(VaXModem1, &TVaXModem::OnError, [this](QObject *, int code, int) { VaXModem1Error(code); });
     guard_.connect(VaXModem1, &TVaXModem::OnFileInfo,
                    [this](QObject *, const QString &name, int size) { VaXModem1FileInit(name, size); });
-    guard_.connect(VaXModem1, &TVaXModem::OnPacketEvent,
+    guard_.connect(VaYModem1, &TVaYModem::OnTransferEnd, [this](QObject *, int code) { VaYModem1TransferEnd(code); });
+    guard_.connect(VaYModem1, &TVaYModem::OnFileInfo,
+                   [this](QObject *, const QString &name, int size) { VaYModem1FileInfo(name, size); });
+    guard_.connect(VaYModem1, &TVaYModem::OnFileNote, [this](QObject *, const QString &text) { VaYModem1FileNote(text); });
+    guard_.connect(VaYModem1, &TVaYModem::OnFileDone,
+                   [this](QObject *, const QString &name, qint64 size) { VaYModem1FileDone(name, size); });
+}
+
+void TfrmXModem::connectEngine(TVaXYModem *engine) {
+    guard_.connect(engine, &TVaXYModem::OnTransferStart, [this] { VaXModem1TransferStart(); });
+    guard_.connect(engine, &TVaXYModem::OnError, [this](QObject *, int code, int) { VaXModem1Error(code); });
+    guard_.connect(engine, &TVaXYModem::OnPacketEvent,
                    [this](QObject *, int packet, int count) { VaXModem1PacketEvent(packet, count); });
 }
 
 void TfrmXModem::FormCreate() {
     GetSettings();
     cboXModemProtocol->setCurrentIndex(0);
-    VaXModem1->SetProtocol(TVaXProtocol(cboXModemProtocol->currentIndex()));
+    cboXModemProtocolChange();
 }
 
 void TfrmXModem::GetSettings() {
@@ -176,17 +199,40 @@ void TfrmXModem::FormDeactivate() {
         windows_.frmTerm->writeToCom(expandSpecialChars(txtStringOnClose->text().toLocal8Bit()));
 }
 
+bool TfrmXModem::transferRunning() const { return windows_.frmTerm->session().running(session::Activity::Transfer); }
+
 void TfrmXModem::startTransfer(bool send) {
     // A second start goes into the log, not into a message box whose loop would sit above
-    // the running transfer; the file, mode and port set here belong to that transfer.
-    if (windows_.frmTerm->session().running(session::Activity::Transfer)) {
+    // the running transfer; the files, mode and port set here belong to that transfer.
+    if (transferRunning()) {
         log(QStringLiteral("Transfer already in progress..."));
         return;
     }
-    VaXModem1->SetFileName(txtXModemFileName->text());
-    VaXModem1->SetMode(send ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload);
-    VaXModem1->SetComm(windows_.frmTerm->VaComm1);
-    VaXModem1->StartTransfer();
+    const xmodemdialog::TransferPlan plan =
+        xmodemdialog::planTransfer(cboXModemProtocol->currentIndex(), send, txtXModemFileName->text());
+    if (!plan.error.isEmpty()) {
+        log(plan.error);
+        return;
+    }
+    const TVaTransferMode mode = send ? TVaTransferMode::tmUpload : TVaTransferMode::tmDownload;
+    if (!plan.batch) {
+        VaXModem1->SetFileName(plan.fileName);
+        VaXModem1->SetMode(mode);
+        VaXModem1->SetComm(windows_.frmTerm->VaComm1);
+        VaXModem1->StartTransfer();
+        return;
+    }
+    VaYModem1->SetFileNames(plan.files);
+    VaYModem1->SetFolder(plan.folder);
+    VaYModem1->SetOverwrite(chkOverwrite->isChecked());
+    VaYModem1->SetMode(mode);
+    VaYModem1->SetComm(windows_.frmTerm->VaComm1);
+    VaYModem1->StartTransfer();
+}
+
+void TfrmXModem::parkEngines() {
+    VaXModem1->SetComm(VaComm2);
+    VaYModem1->SetComm(VaComm2);
 }
 
 void TfrmXModem::cmdXModemSendClick() { startTransfer(true); }
@@ -195,12 +241,13 @@ void TfrmXModem::cmdXModemRecieveClick() { startTransfer(false); }
 
 void TfrmXModem::cmdXModemAbortClick() {
     VaXModem1->AbortTransfer();
-    VaXModem1->SetComm(VaComm2);
+    VaYModem1->AbortTransfer();
+    parkEngines();
     hide();
 }
 
 void TfrmXModem::cmdOKClick() {
-    VaXModem1->SetComm(VaComm2);
+    parkEngines();
     hide();
 }
 
@@ -212,8 +259,29 @@ void TfrmXModem::btnXModemBrowesClick() {
         txtXModemFileName->setText(file);
 }
 
+void TfrmXModem::actBrowseFilesClick() {
+    const QStringList files = dialogs_.openFileNames(this, QStringLiteral("All Files|*.*|Binary|*.bin"),
+                                                     browseFilterIndex_, QString());
+    if (!files.isEmpty())
+        txtXModemFileName->setText(xmodemdialog::fieldText(files));
+}
+
+void TfrmXModem::actBrowseFolderClick() {
+    const QString folder = dialogs_.folderName(this, QString());
+    if (!folder.isEmpty())
+        txtXModemFileName->setText(xmodemdialog::fieldText({folder}));
+}
+
 void TfrmXModem::cboXModemProtocolChange() {
-    VaXModem1->SetProtocol(TVaXProtocol(cboXModemProtocol->currentIndex()));
+    const int index = cboXModemProtocol->currentIndex();
+    const bool batch = xmodemdialog::isBatch(index);
+    if (batch)
+        VaYModem1->SetProtocol(xmodemdialog::ymodemProtocol(index));
+    else
+        VaXModem1->SetProtocol(xmodemdialog::xmodemProtocol(index));
+    chkOverwrite->setEnabled(batch);
+    // Under YMODEM, Browse asks which of the two it is for; otherwise it picks the one file.
+    btnXModemBrowes->setMenu(batch ? mnuBrowse : nullptr);
 }
 
 void TfrmXModem::log(const QString &line) { Memo1->appendPlainText(line); }
@@ -227,7 +295,7 @@ void TfrmXModem::VaXModem1TransferEnd(int ExitCode) {
     transfer_ = {};
     log(QStringLiteral("Transfer ended."));
     log(QStringLiteral("Exitcode: ") + QString::number(ExitCode));
-    VaXModem1->SetComm(VaComm2);
+    parkEngines();
     if (chkOnComplete->isChecked())
         hide();
 }
@@ -243,3 +311,19 @@ void TfrmXModem::VaXModem1PacketEvent(int Packet, int ByteCount) {
     window::setLabelText(Label2, QString::number(Packet));
     window::setLabelText(Label6, QString::number(ByteCount));
 }
+
+void TfrmXModem::VaYModem1TransferEnd(int ExitCode) {
+    if (const std::optional<QString> line = batchLog_.transferEnded())
+        log(*line);
+    VaXModem1TransferEnd(ExitCode);
+}
+
+void TfrmXModem::VaYModem1FileInfo(const QString &Name, int Size) {
+    log(batchLog_.fileBegun(Name, Size));
+    VaXModem1FileInit(Name, Size);
+    VaXModem1PacketEvent(0, 0);
+}
+
+void TfrmXModem::VaYModem1FileNote(const QString &Text) { log(Text); }
+
+void TfrmXModem::VaYModem1FileDone(const QString &Name, qint64 Size) { log(batchLog_.fileDone(Name, Size)); }

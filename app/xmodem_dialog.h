@@ -1,7 +1,8 @@
 #pragma once
 // The XModem dialog: sends a file to the board or receives one from it over the main window's
-// port, with a log and progress labels. Its engine is parked on the dialog's own port object,
-// which is never opened, and attached to the main window's port only for a transfer. Each
+// port, with a log and progress labels; with YMODEM or YMODEM-G chosen, a batch of files, or a
+// batch into a folder. Its engines are parked on the dialog's own port object, which is never
+// opened, and the one a transfer takes is attached to the main window's port only for it. Each
 // activation can write an open string to the port and each deactivation a close string.
 
 #include <QDialog>
@@ -9,15 +10,19 @@
 #include "nerva_windows.h"
 #include "port_session.h"
 #include "handler_guard.h"
+#include "xmodem_dialog_logic.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TVaComm;
 class TVaXModem;
+class TVaXYModem;
+class TVaYModem;
 
 class TfrmXModem : public QDialog {
     Q_OBJECT
@@ -40,9 +45,17 @@ public:
     QLineEdit *txtStringOnClose;
     QCheckBox *chkOnClose;
     QCheckBox *chkOnComplete;
+    QCheckBox *chkOverwrite; // a YMODEM receive may replace existing files
     QPushButton *cmdXModemAbort, *cmdOK, *cmdXModemRecieve, *cmdXModemSend;
+    // Browse's choice under YMODEM: the files of a batch to send, or the folder to receive into.
+    QMenu *mnuBrowse;
+    QAction *actBrowseFiles, *actBrowseFolder;
     TVaXModem *VaXModem1;
+    TVaYModem *VaYModem1;
     TVaComm *VaComm2;
+
+    // A transfer of either engine runs, or its engine still holds the main window's port.
+    bool transferRunning() const;
 
     // Its section of the settings file, XModem.
     void GetSettings();
@@ -60,12 +73,18 @@ public slots:
     void cmdXModemAbortClick();
     void cmdOKClick();
     void btnXModemBrowesClick();
+    void actBrowseFilesClick();
+    void actBrowseFolderClick();
     void cboXModemProtocolChange();
     void VaXModem1TransferStart();
     void VaXModem1TransferEnd(int ExitCode);
     void VaXModem1Error(int ErrorCode);
     void VaXModem1FileInit(const QString &Name, int Size);
     void VaXModem1PacketEvent(int Packet, int ByteCount);
+    void VaYModem1TransferEnd(int ExitCode);
+    void VaYModem1FileInfo(const QString &Name, int Size);
+    void VaYModem1FileNote(const QString &Text);
+    void VaYModem1FileDone(const QString &Name, qint64 Size);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,6 +96,9 @@ private:
     void changeActive(bool active);
     void buildLayout();
     void connectHandlers();
+    void connectEngine(TVaXYModem *engine);
+    // Both engines back on the dialog's own port.
+    void parkEngines();
     void startTransfer(bool send);
     void log(const QString &line);
 
@@ -84,6 +106,7 @@ private:
     window::UserDialogs &dialogs_;
     window::HandlerGuard guard_;
     int browseFilterIndex_ = 2;
+    xmodemdialog::BatchLog batchLog_;
     bool shownBefore_ = false;
     bool active_ = false; // the program's active window, also while another program is in front
     QMetaObject::Connection activeWindowFollower_;

@@ -46,26 +46,63 @@ void QtUserDialogs::showMessage(QWidget *parent, const QString &text) { showBox(
 
 void QtUserDialogs::showError(QWidget *parent, const QString &text) { showBox(QMessageBox::Critical, parent, text); }
 
+namespace {
+// A file dialog with the filters: "Name|pattern|Name|pattern" becomes Qt's "Name (pattern)"
+// list, "*.*" meaning every file, and `filterIndex` (1-based) selects one.
+class FilteredFileDialog {
+public:
+    FilteredFileDialog(QWidget *parent, const QString &filters, int filterIndex, const QString &initialPath)
+        : dialog(parent, QString(), initialPath) {
+        const QStringList parts = filters.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            const QString pattern = parts.at(i + 1) == QLatin1String("*.*") ? QStringLiteral("*") : parts.at(i + 1);
+            names_.append(parts.at(i) + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+        }
+        dialog.setNameFilters(names_);
+        // An open dialog: one for a file to create never asks to overwrite.
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (filterIndex >= 1 && filterIndex <= names_.size())
+            dialog.selectNameFilter(names_.at(filterIndex - 1));
+    }
+
+    // The chosen files, the filter chosen with them put into `filterIndex`; none when cancelled.
+    QStringList run(int &filterIndex) {
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        filterIndex = int(names_.indexOf(dialog.selectedNameFilter())) + 1;
+        return dialog.selectedFiles();
+    }
+
+    QFileDialog dialog;
+
+private:
+    QStringList names_;
+};
+} // namespace
+
 QString QtUserDialogs::chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
                                   const FileRequest &request) {
-    // "Name|pattern|Name|pattern" becomes Qt's "Name (pattern)" list; "*.*" means every file.
-    const QStringList parts = filters.split(QLatin1Char('|'));
-    QStringList names;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString pattern = parts.at(i + 1) == QLatin1String("*.*") ? QStringLiteral("*") : parts.at(i + 1);
-        names.append(parts.at(i) + QStringLiteral(" (") + pattern + QLatin1Char(')'));
-    }
+    FilteredFileDialog chooser(parent, filters, filterIndex, initialPath);
+    chooser.dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    chooser.dialog.setDefaultSuffix(request.defaultExtension);
+    const QStringList files = chooser.run(filterIndex);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList QtUserDialogs::chooseFiles(QWidget *parent, const QString &filters, int &filterIndex,
+                                       const QString &initialPath) {
+    FilteredFileDialog chooser(parent, filters, filterIndex, initialPath);
+    chooser.dialog.setFileMode(QFileDialog::ExistingFiles);
+    return chooser.run(filterIndex);
+}
+
+QString QtUserDialogs::chooseFolder(QWidget *parent, const QString &initialPath) {
     QFileDialog dialog(parent, QString(), initialPath);
-    dialog.setNameFilters(names);
-    // An open dialog either way: one for a file to create never asks to overwrite.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(request.defaultExtension);
-    if (filterIndex >= 1 && filterIndex <= names.size())
-        dialog.selectNameFilter(names.at(filterIndex - 1));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    filterIndex = int(names.indexOf(dialog.selectedNameFilter())) + 1;
     return dialog.selectedFiles().first();
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -34,12 +35,21 @@ public:
                          const FileRequest &request = {}) {
         return chooseFile(parent, filters, filterIndex, initialPath, request);
     }
+    // Existing files, several at once, in the order chosen; none when the user cancelled.
+    QStringList openFileNames(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath) {
+        return chooseFiles(parent, filters, filterIndex, initialPath);
+    }
+    // An existing folder, or an empty text when the user cancelled.
+    QString folderName(QWidget *parent, const QString &initialPath) { return chooseFolder(parent, initialPath); }
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
     virtual std::optional<QColor> chooseColour(QWidget *parent, const QColor &initial) = 0;
 
 protected:
     virtual QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex,
                                const QString &initialPath, const FileRequest &request) = 0;
+    virtual QStringList chooseFiles(QWidget *parent, const QString &filters, int &filterIndex,
+                                    const QString &initialPath) = 0;
+    virtual QString chooseFolder(QWidget *parent, const QString &initialPath) = 0;
 };
 
 // The real dialogs. A message box comes up over the window the user is working in, whichever
@@ -54,6 +64,9 @@ public:
 protected:
     QString chooseFile(QWidget *parent, const QString &filters, int &filterIndex, const QString &initialPath,
                        const FileRequest &request) override;
+    QStringList chooseFiles(QWidget *parent, const QString &filters, int &filterIndex,
+                            const QString &initialPath) override;
+    QString chooseFolder(QWidget *parent, const QString &initialPath) override;
 };
 
 // The title every message box carries.

@@ -129,6 +129,7 @@ private slots:
     void textLogDuringAnUpload();
     void stampsFollowThePeersClock();
     void marksOfThePort();
+    void transferGetsTwoLines_data();
     void transferGetsTwoLines();
     void filesThatCannotBeOpenedAreReported_data();
     void filesThatCannotBeOpenedAreReported();
@@ -329,10 +330,24 @@ void TestSessionLogWindow::marksOfThePort() {
     QCOMPARE(lines[7], QByteArray("--- Log closed"));
 }
 
+void TestSessionLogWindow::transferGetsTwoLines_data() {
+    // What the XModem dialog receives into: "<file>" a file of the folder, "<dir>" the folder.
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("into");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("XMODEM") << "XMODEM" << "<file>" << "XModem receive into <file> (XMODEM)";
+    QTest::newRow("YMODEM-G") << "YMODEM-G" << "<dir>" << "YMODEM receive into <dir> (YMODEM-G)";
+}
+
 void TestSessionLogWindow::transferGetsTwoLines() {
+    QFETCH(QString, protocol);
+    QFETCH(QString, into);
+    QFETCH(QString, name);
     QTemporaryDir dir;
     const QString path = dir.filePath("transfer.log");
-    const QString received = dir.filePath("in.bin");
+    const auto placed = [&](QString text) {
+        return text.replace("<file>", dir.filePath("in.bin")).replace("<dir>", dir.path());
+    };
     PtyPair pty;
     Windows w;
     TfrmTerm &t = w.term();
@@ -340,17 +355,19 @@ void TestSessionLogWindow::transferGetsTwoLines() {
     QVERIFY(openOn(t, pty.devicePath()));
     QVERIFY(t.startLog(choiceFor(path, LogFormat::Text)));
     TfrmXModem &x = w.xmodem();
-    x.txtXModemFileName->setText(received);
+    x.cboXModemProtocol->setCurrentIndex(x.cboXModemProtocol->findText(protocol));
+    emit x.cboXModemProtocol->activated(x.cboXModemProtocol->currentIndex());
+    x.txtXModemFileName->setText(placed(into));
     x.cmdXModemRecieveClick();
-    QVERIFY(x.VaXModem1->TransferRunning());
+    QVERIFY(x.transferRunning());
     QVERIFY(pty.write("not a block")); // the engine's, not the log's
     QTest::qWait(100);
     x.cmdXModemAbortClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!x.VaXModem1->TransferRunning(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!x.transferRunning(), kLongWait);
     QVERIFY(pty.write("after\n"));
     QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().endsWith("after\r\n") || t.terminalText().endsWith("after\n"), kLongWait);
     t.stopLog();
-    const QByteArray transfer = "XModem receive into " + received.toLocal8Bit() + " (XMODEM)";
+    const QByteArray transfer = placed(name).toLocal8Bit();
     const QByteArrayList lines = logLines(path);
     // What the engine took while attached is not logged: the line before "after" is its end.
     QCOMPARE(lines.size(), 6);

@@ -1,10 +1,14 @@
 // The XModem dialog: its escapes, the open and close strings on activation, a transfer to
 // lrzsz with the log it leaves, the engine parked again, its failures, and what its Browse
-// (and the loader's, beside it) asks of the file dialog.
+// (and the loader's, beside it) asks of the file dialog; with YMODEM chosen, the controls that
+// follow the choice, what Browse puts in the field, a field that starts nothing, and a running
+// batch as the rest of the program sees it.
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +18,7 @@
 
 #include "xmodem_component.h"
 #include "xmodem_dialog.h"
+#include "ymodem_component.h"
 #include "loader_dialog.h"
 #include "expand_special_chars.h"
 #include "nerva_com.h"
@@ -37,6 +42,12 @@ bool openMainPort(Windows &w, const QString &device) {
 QStringList logLines(TfrmXModem &dialog) {
     return dialog.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+void chooseProtocol(TfrmXModem &dialog, const QString &item) {
+    const int index = dialog.cboXModemProtocol->findText(item);
+    dialog.cboXModemProtocol->setCurrentIndex(index);
+    emit dialog.cboXModemProtocol->activated(index);
+}
 } // namespace
 
 class TestXModemDialog : public QObject {
@@ -50,6 +61,14 @@ private slots:
     void messageBoxInTheEndHandler();
     void browseRequests_data();
     void browseRequests();
+    void protocolChoice_data();
+    void protocolChoice();
+    void batchBrowse_data();
+    void batchBrowse();
+    void batchFieldStartsNothing_data();
+    void batchFieldStartsNothing();
+    void runningTransferSeen_data();
+    void runningTransferSeen();
 };
 
 void TestXModemDialog::specialChars_data() {
@@ -196,6 +215,123 @@ void TestXModemDialog::browseRequests() {
     QCOMPARE(w.dialogs.fileRequests, (QList<window::FileRequest>{{defaultExtension, mustExist}}));
     QCOMPARE(w.dialogs.filterIndexes, QList<int>{2});
     QCOMPARE(name->text(), QStringLiteral("/data/picked.file"));
+}
+
+void TestXModemDialog::protocolChoice_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("XMODEM") << "XMODEM" << false;
+    QTest::newRow("XMODEM-G") << "XMODEM-G" << false;
+    QTest::newRow("YMODEM") << "YMODEM" << true;
+    QTest::newRow("YMODEM-G") << "YMODEM-G" << true;
+}
+
+void TestXModemDialog::protocolChoice() {
+    QFETCH(QString, item);
+    QFETCH(bool, batch);
+    Windows w;
+    TfrmXModem &dialog = w.xmodem();
+    QCOMPARE(dialog.cboXModemProtocol->count(), 5);
+    QVERIFY(!dialog.chkOverwrite->isEnabled());
+    chooseProtocol(dialog, item);
+    QCOMPARE(dialog.chkOverwrite->isEnabled(), batch);
+    QCOMPARE(dialog.btnXModemBrowes->menu(), batch ? dialog.mnuBrowse : nullptr);
+    const bool streaming = item.endsWith("-G");
+    if (batch)
+        QCOMPARE(dialog.VaYModem1->Protocol(), streaming ? TVaYProtocol::YModemG : TVaYProtocol::YModem);
+    else
+        QCOMPARE(dialog.VaXModem1->Protocol(), streaming ? TVaXProtocol::XModemG : TVaXProtocol::XModem);
+    chooseProtocol(dialog, "XMODEM-1K"); // and back
+    QVERIFY(!dialog.chkOverwrite->isEnabled());
+    QCOMPARE(dialog.btnXModemBrowes->menu(), nullptr);
+}
+
+void TestXModemDialog::batchBrowse_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QStringList>("answer"); // none: cancelled
+    QTest::addColumn<QString>("field");
+    QTest::newRow("files") << false << QStringList{"/data/a.bin", "/data/my b.bin"} << "/data/a.bin \"/data/my b.bin\"";
+    QTest::newRow("files cancelled") << false << QStringList() << "kept";
+    QTest::newRow("a folder") << true << QStringList{"/data/in coming"} << "\"/data/in coming\"";
+    QTest::newRow("a folder cancelled") << true << QStringList() << "kept";
+}
+
+void TestXModemDialog::batchBrowse() {
+    QFETCH(bool, folder);
+    QFETCH(QStringList, answer);
+    QFETCH(QString, field);
+    Windows w;
+    TfrmXModem &dialog = w.xmodem();
+    dialog.txtXModemFileName->setText("kept");
+    chooseProtocol(dialog, "YMODEM");
+    if (folder)
+        w.dialogs.folderAnswers = answer;
+    else if (!answer.isEmpty())
+        w.dialogs.filesAnswers.append(answer);
+    (folder ? dialog.actBrowseFolder : dialog.actBrowseFiles)->trigger();
+    QCOMPARE(w.dialogs.folderRequests, folder ? 1 : 0);
+    QCOMPARE(w.dialogs.filterIndexes, folder ? QList<int>() : QList<int>{2});
+    QCOMPARE(dialog.txtXModemFileName->text(), field);
+    QCOMPARE(w.dialogs.errors, QStringList());
+}
+
+void TestXModemDialog::batchFieldStartsNothing_data() {
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a quote not closed") << true << "a.bin \"b.bin" << "File names: the quote at position 7 is not closed";
+    QTest::newRow("no file") << true << "" << "No file to send: Browse for the files of the batch";
+    QTest::newRow("into no folder") << false << "/no/such/folder"
+                                    << "/no/such/folder is not a folder: Browse for the folder to receive into";
+}
+
+void TestXModemDialog::batchFieldStartsNothing() {
+    QFETCH(bool, send);
+    QFETCH(QString, field);
+    QFETCH(QString, line);
+    PtyPair board;
+    Windows w;
+    QVERIFY(openMainPort(w, board.devicePath()));
+    TfrmXModem &dialog = w.xmodem();
+    chooseProtocol(dialog, "YMODEM-G");
+    dialog.txtXModemFileName->setText(field);
+    QTest::mouseClick(send ? dialog.cmdXModemSend : dialog.cmdXModemRecieve, Qt::LeftButton);
+    QCOMPARE(logLines(dialog), QStringList{line});
+    QVERIFY(!dialog.transferRunning());
+    QCOMPARE(dialog.VaYModem1->Comm(), dialog.VaComm2);
+    w.term().writeToCom("|"); // the port still the terminal's, and nothing went out before
+    QCOMPARE(board.read(1), QByteArray("|"));
+}
+
+void TestXModemDialog::runningTransferSeen_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("XMODEM") << "XMODEM";
+    QTest::newRow("YMODEM") << "YMODEM";
+}
+
+// A receive waits for its sender: meanwhile the dialog tells the program a transfer runs, a
+// second start is refused in the log, and an abort ends it.
+void TestXModemDialog::runningTransferSeen() {
+    QFETCH(QString, item);
+    PtyPair board;
+    Windows w;
+    QVERIFY(openMainPort(w, board.devicePath()));
+    TfrmXModem &dialog = w.xmodem();
+    QTemporaryDir dir;
+    chooseProtocol(dialog, item);
+    dialog.txtXModemFileName->setText(item == "YMODEM" ? dir.path() : dir.filePath("in.bin"));
+    QVERIFY(!dialog.transferRunning());
+    dialog.cmdXModemRecieveClick();
+    QVERIFY(dialog.transferRunning());
+    // The engine's hand-overs need the event loop while the board waits for its request.
+    QByteArray request;
+    QVERIFY(QTest::qWaitFor([&] { return !(request = board.read(1, 1)).isEmpty(); }, 30000));
+    QCOMPARE(request, QByteArray(item == "YMODEM" ? "C" : "\x15"));
+    dialog.cmdXModemSendClick();
+    dialog.cmdXModemAbortClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.transferRunning(), 30000);
+    QCOMPARE(logLines(dialog), (QStringList{"Transfer started.", "Transfer already in progress...", "Transfer ended.",
+                                            QStringLiteral("Exitcode: %1").arg(xmodem::Aborted)}));
 }
 
 QTEST_MAIN(TestXModemDialog)

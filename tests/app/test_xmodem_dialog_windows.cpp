@@ -1,15 +1,20 @@
 // The XModem dialog among the program's real windows in a real X server with a window manager:
 // what counts as its activation and deactivation when it is hidden, when the user clicks
 // another of its windows and when another program comes to the front; its log after showing;
-// the place of an error report in the stacking order; the real file dialog behind Browse.
+// the place of an error report in the stacking order; the real file dialog behind Browse; and
+// YMODEM batches chosen, browsed for and sent or received as a user does it, with lrzsz behind
+// socat as the board.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,12 +29,16 @@
 
 #include "xmodem_component.h"
 #include "xmodem_dialog.h"
+#include "xmodem_dialog_logic.h"
+#include "ymodem_component.h"
 #include "nerva_com.h"
 #include "program_windows.h"
 #include "pty_pair.h"
+#include "socat_peer.h"
 #include "test_files.h"
 #include "va_comm.h"
 #include "user_dialogs.h"
+#include "virtual_board.h"
 #include "x_session.h"
 
 using testsupport::PtyPair;
@@ -105,14 +114,25 @@ private slots:
     void errorReportKeepsDialogOnTop();
     void fileDialog_data();
     void fileDialog();
+    void batchToLrzsz_data();
+    void batchToLrzsz();
+    void batchFromLrzsz_data();
+    void batchFromLrzsz();
+    void batchToVirtualBoard_data();
+    void batchToVirtualBoard();
 
 private:
     bool xdotool(const QStringList &arguments) const { return session_.run(QStringLiteral("xdotool"), arguments).has_value(); }
     bool activate(const QWidget &window) const;
     bool clickOn(const QWidget &widget) const;
     bool typeInto(QLineEdit &edit, const QString &text) const;
-    bool openPort(RealWindows &w, const PtyPair &board) const;
+    bool openPort(RealWindows &w, const QString &device) const;
     bool showDialog(RealWindows &w) const;
+    bool chooseProtocol(TfrmXModem &dialog, const QString &item) const;
+    // Browse's menu item, then the real file dialog's name field given `typed` and Return.
+    bool browse(TfrmXModem &dialog, QAction *item, const QString &typed) const;
+    // Clicks the button that starts a transfer and waits until it has ended.
+    bool runTransfer(TfrmXModem &dialog, QPushButton *start) const;
 
     XSession &session_;
     std::unique_ptr<Script> unexpectedBoxes_;
@@ -136,11 +156,11 @@ bool TestXModemDialogWindows::typeInto(QLineEdit &edit, const QString &text) con
            QTest::qWaitFor([&] { return edit.text().endsWith(text); }, kWindowTimeoutMs);
 }
 
-bool TestXModemDialogWindows::openPort(RealWindows &w, const PtyPair &board) const {
+bool TestXModemDialogWindows::openPort(RealWindows &w, const QString &device) const {
     w.term().show();
     if (!QTest::qWaitForWindowActive(&w.term(), kWindowTimeoutMs))
         return false;
-    w.term().VaComm1->SetPortName(board.devicePath());
+    w.term().VaComm1->SetPortName(device);
     w.term().VaComm1->Open();
     return w.term().VaComm1->Active();
 }
@@ -148,6 +168,46 @@ bool TestXModemDialogWindows::openPort(RealWindows &w, const PtyPair &board) con
 bool TestXModemDialogWindows::showDialog(RealWindows &w) const {
     emit w.term().Sendx->triggered();
     return QTest::qWaitForWindowActive(&w.xmodem(), kWindowTimeoutMs);
+}
+
+bool TestXModemDialogWindows::chooseProtocol(TfrmXModem &dialog, const QString &item) const {
+    // The box's list opened by a click, walked down to the item with the keys and taken.
+    QComboBox &box = *dialog.cboXModemProtocol;
+    const int index = box.findText(item);
+    if (index < 0 || !clickOn(box) || !QTest::qWaitFor([&] { return box.view()->isVisible(); }, kWindowTimeoutMs))
+        return false;
+    for (int step = box.currentIndex(); step < index; ++step)
+        if (!xdotool({QStringLiteral("key"), QStringLiteral("Down")}))
+            return false;
+    return xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
+           QTest::qWaitFor([&] { return !box.view()->isVisible() && box.currentIndex() == index; }, kWindowTimeoutMs);
+}
+
+bool TestXModemDialogWindows::browse(TfrmXModem &dialog, QAction *item, const QString &typed) const {
+    Script answer({[&] {
+                       auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                       if (!menu)
+                           return false;
+                       const QPoint centre = menu->mapToGlobal(menu->actionGeometry(item).center());
+                       return xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
+                                       "click", "1"});
+                   },
+                   [&] {
+                       QFileDialog *files = activeModal<QFileDialog>();
+                       QLineEdit *name = files ? files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                       if (!name)
+                           return false;
+                       name->setText(typed);
+                       name->setFocus();
+                       return xdotool({"key", "Return"});
+                   }});
+    return clickOn(*dialog.btnXModemBrowes) &&
+           QTest::qWaitFor([&] { return answer.finished() && !QApplication::activeModalWidget(); }, kModalBoundMs);
+}
+
+bool TestXModemDialogWindows::runTransfer(TfrmXModem &dialog, QPushButton *start) const {
+    return clickOn(*start) && QTest::qWaitFor([&] { return dialog.transferRunning(); }, kWindowTimeoutMs) &&
+           QTest::qWaitFor([&] { return !dialog.transferRunning(); }, kModalBoundMs);
 }
 
 void TestXModemDialogWindows::hidingDeactivates_data() {
@@ -164,7 +224,7 @@ void TestXModemDialogWindows::hidingDeactivates() {
     QFETCH(QByteArray, lineBeforeCloseString);
     PtyPair board;
     RealWindows w;
-    QVERIFY(openPort(w, board));
+    QVERIFY(openPort(w, board.devicePath()));
     TfrmXModem &dialog = w.xmodem();
     dialog.chkOnClose->setChecked(true);
     dialog.chkOnComplete->setChecked(leaveBy == "complete");
@@ -207,7 +267,7 @@ void TestXModemDialogWindows::onlyTheProgramsWindowsCount() {
     QFETCH(bool, labelsKept);
     PtyPair board;
     RealWindows w;
-    QVERIFY(openPort(w, board));
+    QVERIFY(openPort(w, board.devicePath()));
     TfrmXModem &dialog = w.xmodem();
     dialog.chkOnOpen->setChecked(true);
     dialog.txtStringOnOpen->setText("hi#13");
@@ -310,7 +370,7 @@ void TestXModemDialogWindows::errorReportKeepsDialogOnTop() {
     QFETCH(QString, report);
     PtyPair board;
     RealWindows w;
-    QVERIFY(openPort(w, board));
+    QVERIFY(openPort(w, board.devicePath()));
     TfrmXModem &dialog = w.xmodem();
     QTemporaryDir folder;
     dialog.txtXModemFileName->setText(folder.filePath("received.bin"));
@@ -404,6 +464,204 @@ void TestXModemDialogWindows::fileDialog() {
     QVERIFY(answer.finished());
     QCOMPARE(file, chosen.isEmpty() ? QString() : folder.filePath(chosen));
     QCOMPARE(warned, refused);
+}
+
+namespace {
+// The files of a batch, each of a size no block holds evenly, one with a blank in its name.
+struct BatchFile {
+    QString name;
+    QByteArray data;
+};
+QList<BatchFile> batchFiles(bool blankInName) {
+    return {{QStringLiteral("first.bin"), testsupport::patternData(3000)},
+            {blankInName ? QStringLiteral("second file.bin") : QStringLiteral("second.bin"),
+             testsupport::patternData(1025).replace(7, 4, QByteArray("\x1a\x1a\x00\x18", 4))},
+            {QStringLiteral("third.txt"), QByteArray("x")}};
+}
+
+// The log's lines of the files and the transfer, without the engine's notes and counted errors.
+QStringList fileAndEndLines(const TfrmXModem &dialog) {
+    QStringList kept;
+    for (const QString &line : dialog.Memo1->toPlainText().split(QLatin1Char('\n')))
+        if (line.startsWith("File: ") || line.startsWith("Done: ") || line.startsWith("Transfer ") ||
+            line.startsWith("Exitcode: ") || line.startsWith("Failed: "))
+            kept.append(line);
+    return kept;
+}
+
+// The CRC-32 of zlib and of the virtual board's lines.
+quint32 crc32(const QByteArray &data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The lines of a whole batch whose files are read from or stored in `folder`.
+QStringList expectedLines(const QList<BatchFile> &files, const QString &folder) {
+    QStringList lines{QStringLiteral("Transfer started.")};
+    for (const BatchFile &file : files) {
+        const QString path = QDir(folder).filePath(file.name);
+        lines << QStringLiteral("File: %1, %2 bytes").arg(path).arg(file.data.size())
+              << QStringLiteral("Done: %1, %2 bytes").arg(path).arg(file.data.size());
+    }
+    return lines << QStringLiteral("Transfer ended.") << QStringLiteral("Exitcode: %1").arg(xmodem::Success);
+}
+} // namespace
+
+void TestXModemDialogWindows::batchToLrzsz_data() {
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("YMODEM") << "YMODEM";
+    // rb asks with "C": the sender follows the receiver.
+    QTest::newRow("YMODEM-G chosen") << "YMODEM-G";
+}
+
+void TestXModemDialogWindows::batchToLrzsz() {
+    QFETCH(QString, protocol);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("out"));
+    const QList<BatchFile> files = batchFiles(true);
+    QStringList typed, paths;
+    for (const BatchFile &file : files) {
+        QVERIFY(testsupport::writeFile(dir.filePath(file.name), file.data));
+        typed << QLatin1Char('"') + dir.filePath(file.name) + QLatin1Char('"');
+        paths << dir.filePath(file.name);
+    }
+    const QString link = dir.filePath("line");
+    xmtest::SocatPeer rb(dir.filePath("out"), link, QStringLiteral("rb --ymodem -b"));
+    QVERIFY(rb.waitForDevice());
+
+    RealWindows w;
+    QVERIFY(openPort(w, link));
+    TfrmXModem &dialog = w.xmodem();
+    QVERIFY(showDialog(w));
+    QVERIFY(chooseProtocol(dialog, protocol));
+    QVERIFY(browse(dialog, dialog.actBrowseFiles, typed.join(' ')));
+    QCOMPARE(dialog.txtXModemFileName->text(), xmodemdialog::fieldText(paths));
+    QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
+
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
+    // The labels tell the last file, its blocks counted from its own start.
+    QCOMPARE(dialog.Label10->text(), paths.last());
+    QCOMPARE(dialog.Label11->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.Label2->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.Label6->text(), QStringLiteral("1"));
+    QCOMPARE(dialog.VaYModem1->Comm(), dialog.VaComm2);
+    // rb, like sb, stays after its batch until its line closes.
+    w.term().VaComm1->Close();
+    QVERIFY2(rb.waitForSuccess(), rb.messages().constData());
+    for (const BatchFile &file : files)
+        QCOMPARE(testsupport::readFile(dir.filePath("out/" + file.name)), file.data);
+}
+
+void TestXModemDialogWindows::batchFromLrzsz_data() {
+    // "kept" is a file of the folder that the batch's first file meets; it is replaced only
+    // with "Overwrite existing files" checked, and otherwise the new one takes the next name.
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("YMODEM into an empty folder") << "YMODEM" << false << false;
+    QTest::newRow("YMODEM-G into an empty folder") << "YMODEM-G" << false << false;
+    QTest::newRow("an existing file kept") << "YMODEM" << true << false;
+    QTest::newRow("an existing file overwritten") << "YMODEM-G" << true << true;
+}
+
+void TestXModemDialogWindows::batchFromLrzsz() {
+    QFETCH(QString, protocol);
+    QFETCH(bool, existing);
+    QFETCH(bool, overwrite);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("in"));
+    const QString in = dir.filePath("in");
+    const QList<BatchFile> files = batchFiles(false);
+    QStringList names;
+    for (const BatchFile &file : files) {
+        QVERIFY(testsupport::writeFile(dir.filePath(file.name), file.data));
+        names << file.name;
+    }
+    const QByteArray old("an older first.bin");
+    if (existing)
+        QVERIFY(testsupport::writeFile(in + "/first.bin", old));
+    const QString link = dir.filePath("line");
+    xmtest::SocatPeer sb(dir.path(), link, QStringLiteral("sb --ymodem ") + names.join(' '));
+    QVERIFY(sb.waitForDevice());
+
+    RealWindows w;
+    QVERIFY(openPort(w, link));
+    TfrmXModem &dialog = w.xmodem();
+    QVERIFY(showDialog(w));
+    QVERIFY(!dialog.chkOverwrite->isEnabled());
+    QVERIFY(chooseProtocol(dialog, protocol));
+    QVERIFY(dialog.chkOverwrite->isEnabled());
+    if (overwrite) {
+        QVERIFY(clickOn(*dialog.chkOverwrite));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.chkOverwrite->isChecked(), kWindowTimeoutMs);
+    }
+    QVERIFY(browse(dialog, dialog.actBrowseFolder, in));
+    QCOMPARE(dialog.txtXModemFileName->text(), in);
+    QVERIFY(runTransfer(dialog, dialog.cmdXModemRecieve));
+
+    // sb stays after its batch until its line closes.
+    w.term().VaComm1->Close();
+    QVERIFY2(sb.waitForSuccess(), sb.messages().constData());
+    QList<BatchFile> stored = files;
+    if (existing && !overwrite) {
+        stored.first().name = QStringLiteral("first-1.bin");
+        QCOMPARE(testsupport::readFile(in + "/first.bin"), old);
+    }
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(stored, in));
+    for (const BatchFile &file : stored)
+        QCOMPARE(testsupport::readFile(in + "/" + file.name), file.data);
+    QCOMPARE(QDir(in).entryList(QDir::Files).size(), existing && !overwrite ? 4 : 3);
+}
+
+void TestXModemDialogWindows::batchToVirtualBoard_data() {
+    QTest::addColumn<QString>("protocol");
+    QTest::newRow("YMODEM") << "YMODEM";
+    QTest::newRow("YMODEM-G chosen") << "YMODEM-G";
+}
+
+// The board's "loady" takes the batch into its memory and tells each file's name, size and
+// CRC-32; the field's names are typed, the one with a blank in quotes.
+void TestXModemDialogWindows::batchToVirtualBoard() {
+    QFETCH(QString, protocol);
+    QTemporaryDir dir;
+    const QList<BatchFile> files = batchFiles(true);
+    QStringList paths;
+    for (const BatchFile &file : files) {
+        QVERIFY(testsupport::writeFile(dir.filePath(file.name), file.data));
+        paths << dir.filePath(file.name);
+    }
+    testsupport::VirtualBoard board;
+    QVERIFY(board.isRunning());
+    RealWindows w;
+    QVERIFY(openPort(w, board.devicePath()));
+    TfrmTerm &t = w.term();
+    w.term().writeToCom("loady\r");
+    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("receiving YMODEM batch (loady)"), kWindowTimeoutMs);
+
+    TfrmXModem &dialog = w.xmodem();
+    QVERIFY(showDialog(w));
+    QVERIFY(chooseProtocol(dialog, protocol));
+    QVERIFY(typeInto(*dialog.txtXModemFileName, xmodemdialog::fieldText(paths)));
+    QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
+    QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
+
+    // The board's own log holds the lines it answered with: what reaches the terminal right
+    // after the transfer's end may come while the engine still holds the port.
+    qint64 bytes = 0;
+    for (const BatchFile &file : files) {
+        const QByteArray line = "loady: received \"" + file.name.toLocal8Bit() + "\" " +
+                                QByteArray::number(file.data.size()) + " bytes crc32 0x" +
+                                QByteArray::number(crc32(file.data), 16).rightJustified(8, '0') + "\n";
+        QVERIFY2(board.waitForLog(line), board.log().constData());
+        bytes += file.data.size();
+    }
+    QVERIFY2(board.waitForLog("loady: batch received: 3 files, " + QByteArray::number(bytes) + " bytes\n"),
+             board.log().constData());
 }
 
 NERVA_X_TEST_MAIN(TestXModemDialogWindows)

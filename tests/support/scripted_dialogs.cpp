@@ -14,6 +14,18 @@ QString ScriptedDialogs::chooseFile(QWidget *, const QString &, int &filterIndex
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
+QStringList ScriptedDialogs::chooseFiles(QWidget *, const QString &, int &filterIndex, const QString &initialPath) {
+    filterIndexes.append(filterIndex);
+    initialPaths.append(initialPath);
+    return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
+}
+
+QString ScriptedDialogs::chooseFolder(QWidget *, const QString &initialPath) {
+    ++folderRequests;
+    initialPaths.append(initialPath);
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}
+
 std::optional<QFont> ScriptedDialogs::chooseFont(QWidget *, const QFont &) {
     return fontAnswers.isEmpty() ? std::nullopt : std::optional<QFont>(fontAnswers.takeFirst());
 }

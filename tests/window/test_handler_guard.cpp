@@ -28,6 +28,8 @@ protected:
     QString chooseFile(QWidget *, const QString &, int &, const QString &, const window::FileRequest &) override {
         return {};
     }
+    QStringList chooseFiles(QWidget *, const QString &, int &, const QString &) override { return {}; }
+    QString chooseFolder(QWidget *, const QString &) override { return {}; }
 };
 } // namespace
 

@@ -133,11 +133,18 @@ void TestXModemCli::batchWithLrzsz() {
     const QString dev = work.filePath(QStringLiteral("dev"));
     // The command goes in a script: socat's own quoting would take the shell's.
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("peer.sh")), peer.toUtf8()));
-    SocatPeer lrzsz(work.path(), dev, QStringLiteral("sh peer.sh"), args.first() == QLatin1String("send") ? 500 : 0);
+    // rb asks at once: it starts once our side listens.
+    const bool cliSends = args.first() == QLatin1String("send");
+    SocatPeer lrzsz(work.path(), dev, QStringLiteral("sh peer.sh"),
+                    cliSends ? SocatPeer::Start::OnRelease : SocatPeer::Start::AtOnce);
     QVERIFY(lrzsz.waitForDevice());
     QProcess cli;
     cli.setWorkingDirectory(work.path());
     start(cli, QStringList{"--port", dev, "--protocol", "ymodem"} + args);
+    if (cliSends) {
+        QVERIFY(transferStarted(cli));
+        lrzsz.release();
+    }
     const Run run = finish(cli);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(lrzsz.waitForSuccess());

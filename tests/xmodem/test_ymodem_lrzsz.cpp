@@ -74,16 +74,17 @@ void TestYModemLrzsz::batch() {
     }
     // The names' quotes would not pass socat's own: the command goes in a script.
     QVERIFY(testsupport::writeFile(work.filePath(QStringLiteral("peer.sh")), command.toUtf8()));
-    // rb asks at once; give our side time to open the port and purge it first.
+    // rb asks at once: it starts once our side listens (and has purged the port).
     SocatPeer lrzsz(weSend ? to : from, work.filePath(QStringLiteral("dev")), QStringLiteral("sh ../peer.sh"),
-                    weSend ? 500 : 0);
+                    weSend ? SocatPeer::Start::OnRelease : SocatPeer::Start::AtOnce);
     QVERIFY(lrzsz.waitForDevice());
     EngineRig rig(work.filePath(QStringLiteral("dev")), Engine::YModem);
     QVERIFY(rig.isReady());
     const bool streamed = peer == Peer::SbStreamed || peer == Peer::Sb1KStreamed;
-    if (weSend)
+    if (weSend) {
         rig.sendBatch(paths);
-    else
+        lrzsz.release();
+    } else
         rig.receiveBatch(to, streamed ? TVaYProtocol::YModemG : TVaYProtocol::YModem);
     QCOMPARE(rig.waitForEnd(120000), 0);
     QVERIFY2(lrzsz.waitForSuccess(), lrzsz.messages().constData());
