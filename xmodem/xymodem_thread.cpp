@@ -14,6 +14,8 @@ using namespace xmodem;
 namespace {
 constexpr int kStartRequestTries = 10;
 constexpr int kEndOfFileTries = 10;
+// How long the second CAN of a cancel may follow the first.
+constexpr int kCancelPairMs = 1000;
 // Unanswered "C" requests before the receiver asks with NAK: a sender that knows only the
 // checksum takes no "C".
 constexpr int kCrcRequests = 3;
@@ -42,6 +44,12 @@ int TVaXYModemThread::ReadOrCancel() {
     if (byte == AbortMark)
         Fail(Aborted);
     return byte;
+}
+
+// A lone CAN may be noise; the pair is a peer that gave up. The second may come in a later
+// piece of the line than the first, so it is waited for a moment.
+bool TVaXYModemThread::IsCancelPair(int byte) {
+    return byte == CAN && WaitInBlock(1, kCancelPairMs) && PeekByte() == CAN;
 }
 
 void TVaXYModemThread::ClearBlock() { std::fill(std::begin(block_), std::end(block_), quint8(0)); }
@@ -123,7 +131,7 @@ quint8 TVaXYModemThread::AwaitRequest(bool later) {
         if (later && byte == ACK)
             continue;
         // Between the files of a batch, the pair is a receiver that gave up.
-        if (later && byte == CAN && PeekByte() == CAN)
+        if (later && IsCancelPair(byte))
             Fail(PeerCancelled);
         CountError(LineNoise);
     }
@@ -203,9 +211,9 @@ void TVaXYModemThread::SendEndOfFile() {
         // A receiver that confirms the end asks for the EOT again with NAK.
         if (reply == NAK)
             continue;
-        // A lone CAN may be noise; the pair is a receiver that gave up (a streaming one that
-        // lost a block cancels as the stream ends).
-        if (reply == CAN && PeekByte() == CAN)
+        // The pair is a receiver that gave up (a streaming one that lost a block cancels as
+        // the stream ends).
+        if (IsCancelPair(reply))
             Fail(PeerCancelled);
         CountError(reply == TimedOutMark ? TimedOut : LineNoise);
     }

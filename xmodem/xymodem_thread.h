@@ -96,6 +96,7 @@ private:
     };
     bool ReadBlockBody(int size, BlockBody &body);
     bool ReadBlockBytes(quint8 *into, int count);
+    bool IsCancelPair(int byte);
     void ClearBlock();
     // ReadByte for every place but SendBlock: the abort mark cancels the transfer.
     int ReadOrCancel();

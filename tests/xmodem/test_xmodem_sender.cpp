@@ -44,6 +44,7 @@ private slots:
     void bytesOtherThanAStartRequest_data();
     void bytesOtherThanAStartRequest();
     void repliesOtherThanAckToEndOfFile();
+    void cancelPairAnswersTheEnd_data();
     void cancelPairAnswersTheEnd();
     void fileThatShrinksEndsWhereItNowEnds();
     void peerThatStopsReadingFails_data();
@@ -322,8 +323,16 @@ void TestXModemSender::repliesOtherThanAckToEndOfFile() {
     QCOMPARE(rig.readQuiet(), kCanPair);
 }
 
+void TestXModemSender::cancelPairAnswersTheEnd_data() {
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("the pair in one piece") << 0;
+    // A relay or a loaded line may hand the two over apart.
+    QTest::newRow("the pair in two pieces") << 200;
+}
+
 // A streaming receiver that lost a block cancels while the sender waits for the end's ACK.
 void TestXModemSender::cancelPairAnswersTheEnd() {
+    QFETCH(int, pauseMs);
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
@@ -331,7 +340,13 @@ void TestXModemSender::cancelPairAnswersTheEnd() {
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send("G");
     QCOMPARE(rig.read(1029 + 1).right(1), QByteArray(1, EOT));
-    rig.send(QByteArray("\x18\x18", 2));
+    if (pauseMs == 0) {
+        rig.send(kCanPair);
+    } else {
+        rig.send(QByteArray(1, CAN));
+        QTest::qWait(pauseMs);
+        rig.send(QByteArray(1, CAN));
+    }
     QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
     QCOMPARE(rig.log().errorCodes, QList<int>{});
 }
