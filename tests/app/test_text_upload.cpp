@@ -35,15 +35,6 @@ bool prepare(Windows &w, const QString &device, const QString &file) {
     w.term().staBar1Panel0->setText(file);
     return w.term().VaComm1->Active();
 }
-
-// The board's log lines for the lines it received, in order.
-QByteArrayList receivedLines(const QByteArray &log) {
-    QByteArrayList lines;
-    for (const QByteArray &entry : log.split('\n'))
-        if (entry.startsWith("line \""))
-            lines.append(entry.mid(6).chopped(1));
-    return lines;
-}
 } // namespace
 
 class TestTextUpload : public QObject {
@@ -90,7 +81,7 @@ void TestTextUpload::bytesOnTheLine() {
     QVERIFY(prepare(w, board.devicePath(), file("prog.hex", text)));
     w.term().SendTextFile();
     QVERIFY2(board.waitForLog("load loadh ended: 2 lines, 22 bytes"), board.log().constData());
-    QCOMPARE(receivedLines(board.log()), (QByteArrayList{"loadh", "10 PRINT 1", "20 GOTO 10"}));
+    QCOMPARE(board.receivedLines(), (QByteArrayList{"loadh", "10 PRINT 1", "20 GOTO 10"}));
     QVERIFY(!w.term().ProgressBar1->isVisible() && !w.term().btnCancel->isVisible());
     QVERIFY(!w.term().session().textUploadActive());
     QVERIFY(w.dialogs.errors.isEmpty());
@@ -131,7 +122,7 @@ void TestTextUpload::commandByFileType() {
     QVERIFY(clock.elapsed() >= leastWaitMs - 10);
     QVERIFY(board.waitForLog("line \"\""));
     QTest::qWait(100);
-    QCOMPARE(receivedLines(board.log()), lines);
+    QCOMPARE(board.receivedLines(), lines);
 }
 
 void TestTextUpload::nextLineWaitsForThePrompt() {
@@ -207,7 +198,7 @@ void TestTextUpload::waitCharacterThatNeverComesIsNamed() {
     t.SendTextFile();
     QVERIFY2(shownWhileWaiting, t.terminalText().constData());
     QCOMPARE(t.terminalText().count(line), 1);
-    QCOMPARE(receivedLines(board.log()), QByteArrayList{"one"});
+    QCOMPARE(board.receivedLines(), QByteArrayList{"one"});
     QVERIFY(w.dialogs.errors.isEmpty() && w.dialogs.messages.isEmpty());
 }
 

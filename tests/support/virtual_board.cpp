@@ -72,4 +72,12 @@ int VirtualBoard::stop(int signal) {
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+QByteArrayList VirtualBoard::receivedLines() const {
+    QByteArrayList lines;
+    for (const QByteArray &entry : log().split('\n'))
+        if (entry.startsWith("line \""))
+            lines.append(entry.mid(6).chopped(1));
+    return lines;
+}
+
 } // namespace testsupport

@@ -35,6 +35,9 @@ public:
     // not end by itself within the time.
     int stop(int signal = SIGTERM);
 
+    // The lines the board's interpreter received, in order, from its log.
+    QByteArrayList receivedLines() const;
+
 private:
     QByteArray output() const;
 

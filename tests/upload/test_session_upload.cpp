@@ -40,15 +40,6 @@ public:
 private:
     TVaComm &port_;
 };
-
-// The board's log lines for the lines it received, in order.
-QByteArrayList receivedLines(const QByteArray &log) {
-    QByteArrayList lines;
-    for (const QByteArray &entry : log.split('\n'))
-        if (entry.startsWith("line \""))
-            lines.append(entry.mid(6).chopped(1));
-    return lines;
-}
 } // namespace
 
 class TestSessionUpload : public QObject {
@@ -102,7 +93,7 @@ void TestSessionUpload::pacedByThePromptInTheSession() {
         QTest::qWait(300); // anything else sent would have reached the board by now
         QCOMPARE(host.progress, 0);
     }
-    QCOMPARE(receivedLines(board.log()), boardGot);
+    QCOMPARE(board.receivedLines(), boardGot);
     QCOMPARE(host.overdue, 0);
 }
 
