@@ -1,5 +1,6 @@
-// Fuzz target: arbitrary bytes as the data of YMODEM's block 0. Checks that a header read
-// from them names exactly the bytes before the first NUL and has fields only after a name.
+// Fuzz target: arbitrary bytes as the data of YMODEM's block 0, read by the virtual board.
+// Checks that a header read from them names exactly the bytes before the first NUL and has
+// fields only after a name.
 
 #include <cstdint>
 #include <cstdlib>
