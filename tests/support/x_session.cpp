@@ -11,7 +11,9 @@
 namespace testsupport {
 
 namespace {
-constexpr int kStartTimeoutMs = 20000;
+// Bounds that only catch a hang: on a machine loaded with builds and other suites' servers, a
+// window manager has been seen to take more than 20 s to take over.
+constexpr int kStartTimeoutMs = 90000;
 constexpr int kToolTimeoutMs = 20000;
 
 // The server and the window manager end with the test program, also when it is killed (a
@@ -83,7 +85,9 @@ bool XSession::startWindowManager() {
             return true;
         QThread::msleep(20);
     }
-    failure_ = QStringLiteral("openbox did not take over the screen");
+    failure_ = windowManager_.state() == QProcess::Running
+                   ? QStringLiteral("openbox did not take over the screen in time")
+                   : QStringLiteral("openbox ended before it took over the screen, exit code %1").arg(windowManager_.exitCode());
     return false;
 }
 
