@@ -211,7 +211,12 @@ void TestXModemOneFault::check() {
     QVERIFY2(ours.delivered || ours.senderCode != 0 || ours.receiverCode != 0, "a success with other bytes");
     // A stream has no way to bring a damaged block again: its receiver cancels.
     const bool blockDamaged = what == Case::NakLost || what == Case::FirstBlockDamaged;
-    if (!streams(mode) || !blockDamaged)
+    // sb streaming through a long stall of the way forth does not always get through (seen:
+    // sb failing and our receiver ending at MaxErrors), while the reference, rb, asks sb not
+    // to stream; there the rule that holds is the one above.
+    const bool sbStreamStalled = pairing == Pairing::SxToOurs && mode == Mode::BatchStreaming &&
+                                 what == Case::StallForth && stallMs > kRelayedTimeoutMs;
+    if ((!streams(mode) || !blockDamaged) && !sbStreamStalled)
         QVERIFY2(ours.delivered || !lrzsz.delivered, "lrzsz delivers through this fault");
     // The bound is one of protocol time-outs (seconds): lrzsz's time, at least one Timeout.
     // rx whose first request was lost asks again only after a wait of its own (13 s) for the

@@ -14,6 +14,9 @@ using namespace xmtest;
 namespace {
 constexpr char NAK = 0x15, ACK = 0x06, CAN = 0x18, EOT = 0x04;
 const QByteArray kCanPair("\x18\x18", 2);
+// A stream long enough that a cancel sent after its first block comes well before its end,
+// however loaded the machine.
+constexpr int kLongStreamBlocks = 32 * 1024;
 
 struct Mode {
     char request;
@@ -420,7 +423,7 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
-    QVERIFY(testsupport::writeFile(file, pattern(4 * 1024 * 1024)));
+    QVERIFY(testsupport::writeFile(file, pattern(kLongStreamBlocks * 1024)));
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
@@ -429,14 +432,14 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     // would end for that instead.
     rig.readQuiet();
     QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < kLongStreamBlocks);
 }
 
 void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     EngineRig rig;
     QVERIFY(rig.isReady());
     const QString file = rig.path(QStringLiteral("out.bin"));
-    QVERIFY(testsupport::writeFile(file, pattern(4 * 1024 * 1024)));
+    QVERIFY(testsupport::writeFile(file, pattern(kLongStreamBlocks * 1024)));
     rig.start(TVaTransferMode::tmUpload, file);
     rig.send("G");
     QCOMPARE(rig.read(1029).size(), 1029);
@@ -445,7 +448,7 @@ void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     // would end for that instead.
     rig.readQuiet();
     QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < 4096);
+    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < kLongStreamBlocks);
 }
 
 void TestXModemSender::abortSendsTheCancelPair_data() {
