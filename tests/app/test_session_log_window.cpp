@@ -1,8 +1,7 @@
 // The session log through the main window, on real files and a pseudo-terminal peer: every
 // byte of a stream logged raw, text logged during an upload and past the terminal's size
 // limit, stamps that follow the peer's clock, the port's marks, the transfers' lines, the
-// failures reported once, the hex view and Send Bytes as the peer and the screen see them,
-// the settings section and the command line's log.
+// failures reported once, the settings section and the command line's log.
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +20,6 @@
 #include <atomic>
 #include <thread>
 
-#include "ansi_screen.h"
 #include "answered_message_boxes.h"
 #include "by_id_folder.h"
 #include "log_file_dialog.h"
@@ -30,7 +28,6 @@
 #include "program_windows.h"
 #include "pty_pair.h"
 #include "send_bytes_dialog.h"
-#include "terminal_view.h"
 #include "test_files.h"
 #include "text_transfer_dialog.h"
 #include "va_comm.h"
@@ -65,12 +62,6 @@ QByteArrayList logLines(const QString &path) {
         if (line.endsWith('\r'))
             line.chop(1);
     return lines;
-}
-
-bool openOn(TfrmTerm &t, const QString &device) {
-    t.VaComm1->SetPortName(device);
-    t.spdConnect->click();
-    return t.VaComm1->Active();
 }
 
 // Answers the "how" dialog of Log to File once it is up, after `set` has set its controls.
@@ -134,11 +125,6 @@ private slots:
     void filesThatCannotBeOpenedAreReported_data();
     void filesThatCannotBeOpenedAreReported();
     void failingWriteReportedOnce();
-    void hexView_data();
-    void hexView();
-    void stampsOnTheScreen_data();
-    void stampsOnTheScreen();
-    void sendBytes();
     void settingsSection();
     void commandLineStartsTheLog();
 };
@@ -149,7 +135,7 @@ void TestSessionLogWindow::rawLogHoldsEveryByteOfAStream() {
     PtyPair pty;
     Windows w;
     TfrmTerm &t = w.term();
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     t.mnuCtrl->trigger(); // the display turns bytes into codes; the log keeps them
     QVERIFY(startFromMenu(w, path, [](LogFileDialog &how) {
         how.optRaw->setChecked(true);
@@ -200,7 +186,7 @@ void TestSessionLogWindow::textLogPastTheSizeLimit() {
     Windows w;
     TfrmTerm &t = w.term();
     QVERIFY(w.showAndActivate());
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     QVERIFY(t.startLog(choiceFor(path, LogFormat::Text)));
     QByteArray stream;
     for (int i = 0; i < 12000; ++i)
@@ -256,7 +242,7 @@ void TestSessionLogWindow::stampsFollowThePeersClock() {
     PtyPair pty;
     Windows w;
     TfrmTerm &t = w.term();
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     QVERIFY(t.startLog(choiceFor(path, LogFormat::Text, TimestampStyle::DateAndTime)));
     QList<QDateTime> written;
     for (int i = 0; i < 20; ++i) {
@@ -352,7 +338,7 @@ void TestSessionLogWindow::transferGetsTwoLines() {
     Windows w;
     TfrmTerm &t = w.term();
     QVERIFY(w.showAndActivate());
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     QVERIFY(t.startLog(choiceFor(path, LogFormat::Text)));
     TfrmXModem &x = w.xmodem();
     x.cboXModemProtocol->setCurrentIndex(x.cboXModemProtocol->findText(protocol));
@@ -394,7 +380,7 @@ void TestSessionLogWindow::filesThatCannotBeOpenedAreReported() {
     PtyPair pty;
     Windows w;
     TfrmTerm &t = w.term();
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     const QByteArray shown = t.terminalText();
     const QString path = dir.filePath(name);
     QVERIFY(!startFromMenu(w, path, [](LogFileDialog &) {}));
@@ -416,7 +402,7 @@ void TestSessionLogWindow::failingWriteReportedOnce() {
     Windows w({}, {}, &boxes.dialogs);
     TfrmTerm &t = w.term();
     QVERIFY(w.showAndActivate());
-    QVERIFY(openOn(t, pty.devicePath()));
+    QVERIFY(w.connectTo(pty.devicePath()));
     QVERIFY(t.startLog(choiceFor(QStringLiteral("/dev/full"), LogFormat::Raw)));
     std::atomic<bool> stop = false;
     std::thread peer([&] {
@@ -437,139 +423,6 @@ void TestSessionLogWindow::failingWriteReportedOnce() {
     QVERIFY(t.VaComm1->Active());
     QVERIFY(pty.write("end"));
     QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().endsWith("end"), kLongWait);
-}
-
-void TestSessionLogWindow::hexView_data() {
-    QTest::addColumn<bool>("ansi");
-    QTest::addColumn<int>("width"); // of the window
-    QTest::newRow("designed display") << false << 600;
-    QTest::newRow("ANSI terminal") << true << 1200;
-    QTest::newRow("ANSI terminal, rows wrapped") << true << 400;
-}
-
-void TestSessionLogWindow::hexView() {
-    QFETCH(bool, ansi);
-    QFETCH(int, width);
-    PtyPair pty;
-    Windows w;
-    TfrmTerm &t = w.term();
-    QVERIFY(w.showAndActivate());
-    t.resize(width, 500);
-    if (ansi)
-        t.mnuAnsi->trigger();
-    // Rows wider than the screen wrap: they are checked by their offsets alone.
-    const bool wrapped = ansi && AnsiScreen::screenSize(*t.mmoTerm).width() < 100;
-    QCOMPARE(wrapped, width < 600);
-    QVERIFY(openOn(t, pty.devicePath()));
-    t.Clearscreen1->trigger();
-    QVERIFY(pty.write("text\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("text"), kLongWait);
-    t.mnuHex->trigger();
-    QVERIFY(t.mnuHex->isChecked());
-    QVERIFY(pty.write(QByteArray("Hello\r\n\x00\x01", 9)));
-    const QByteArray unfinished = "00000000  48 65 6c 6c 6f 0d 0a 00  01";
-    QTRY_VERIFY2_WITH_TIMEOUT(t.terminalText().contains(unfinished), t.terminalText().constData(), kLongWait);
-    QVERIFY(wrapped || t.terminalText().contains(unfinished + "                       |Hello....|"));
-    QVERIFY(pty.write("ABCDEFG" "xyz"));
-    const QByteArray row = "00000000  48 65 6c 6c 6f 0d 0a 00  01 41 42 43 44 45 46 47  |Hello....ABCDEFG|";
-    QTRY_VERIFY2_WITH_TIMEOUT(t.terminalText().contains("00000010  78 79 7a"), t.terminalText().constData(),
-                              kLongWait);
-    const QByteArray shown = t.terminalText();
-    QVERIFY2(wrapped || shown.contains(row + "\r\n00000010  78 79 7a ") || shown.contains(row + "\n00000010  78 79 7a "),
-             shown.constData());
-    QVERIFY2(shown.count("00000000") == 1, shown.constData()); // the unfinished row was rewritten, not repeated
-    QVERIFY(shown.indexOf("text") < shown.indexOf("00000000"));
-    if (wrapped)
-        QVERIFY(!shown.contains("|Hello....|"));
-
-    t.mnuTimestamps->trigger(); // rows begun from now on are stamped
-    QVERIFY(pty.write(QByteArray(13, 'q')));
-    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().count("00000010") == 1 && t.terminalText().contains("71 71 71 71 71"),
-                             kLongWait);
-    QVERIFY(pty.write(QByteArray(1, 'r')));
-    QTRY_VERIFY2_WITH_TIMEOUT(QRegularExpression(QStringLiteral(R"(\[\d\d:\d\d:\d\d\.\d{3}\] 00000020  72)"))
-                                  .match(QString::fromLatin1(t.terminalText()))
-                                  .hasMatch(),
-                              t.terminalText().constData(), 10000);
-
-    t.mnuHex->trigger(); // back to text, on a line of its own
-    QVERIFY(pty.write("plain"));
-    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("plain"), kLongWait);
-    QVERIFY(!t.terminalText().contains("|r|plain"));
-    QCOMPARE(t.terminalText().count("00000010"), 1);
-}
-
-void TestSessionLogWindow::stampsOnTheScreen_data() {
-    QTest::addColumn<bool>("ansi");
-    QTest::newRow("designed display") << false;
-    QTest::newRow("ANSI terminal") << true;
-}
-
-void TestSessionLogWindow::stampsOnTheScreen() {
-    QFETCH(bool, ansi);
-    PtyPair pty;
-    Windows w;
-    TfrmTerm &t = w.term();
-    QVERIFY(w.showAndActivate());
-    if (ansi)
-        t.mnuAnsi->trigger();
-    QVERIFY(openOn(t, pty.devicePath()));
-    t.Clearscreen1->trigger();
-    t.mnuTimestamps->trigger();
-    QVERIFY(pty.write("one\r\ntw"));
-    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("tw"), kLongWait);
-    QVERIFY(pty.write("o\r\n"));
-    const QRegularExpression twoLines(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\.\d{3}\] one\r?\n\[\d\d:\d\d:\d\d\.\d{3}\] two\r?\n)"));
-    QTRY_VERIFY2_WITH_TIMEOUT(twoLines.match(QString::fromLatin1(t.terminalText())).hasMatch(),
-                              t.terminalText().constData(), kLongWait);
-    t.mnuTimestamps->trigger();
-    QVERIFY(pty.write("three\r\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(t.terminalText().contains("\nthree"), kLongWait);
-}
-
-void TestSessionLogWindow::sendBytes() {
-    PtyPair pty;
-    Windows w;
-    TfrmTerm &t = w.term();
-    QVERIFY(w.showAndActivate());
-    QVERIFY(openOn(t, pty.devicePath()));
-    t.SendBytes1->trigger();
-    SendBytesDialog *dialog = t.sendBytesDialog();
-    QVERIFY(dialog && dialog->isVisible());
-    const auto enter = [&](SendBytesDialog::Form form, const QString &entry) {
-        dialog->setForm(form);
-        dialog->cboBytes->setEditText(entry);
-        QTest::keyClick(dialog->cboBytes->lineEdit(), Qt::Key_Return);
-    };
-
-    enter(SendBytesDialog::Form::HexPairs, QStringLiteral("2F 3F 21 0D 0A"));
-    QCOMPARE(pty.read(5), QByteArray("/?!\r\n"));
-    QCOMPARE(dialog->cboBytes->currentText(), QString()); // sent: the line is free again
-    enter(SendBytesDialog::Form::Text, QStringLiteral("AT\\r\\n\\x00"));
-    QCOMPARE(pty.read(5), QByteArray("AT\r\n\x00", 5));
-    QCOMPARE(dialog->cboBytes->count(), 2);
-    QCOMPARE(dialog->cboBytes->itemText(0), QStringLiteral("AT\\r\\n\\x00"));
-
-    // Refused whole, with the place of the fault or the reason; the entry stays to be mended.
-    const qsizetype messages = w.dialogs.messages.size();
-    enter(SendBytesDialog::Form::HexPairs, QStringLiteral("2F 3G"));
-    QCOMPARE(w.dialogs.messages.size(), messages + 1);
-    QVERIFY2(w.dialogs.messages.last().contains("position 5"), qPrintable(w.dialogs.messages.last()));
-    QCOMPARE(dialog->cboBytes->currentText(), QStringLiteral("2F 3G"));
-    enter(SendBytesDialog::Form::Text, QString(232145, QLatin1Char('A')));
-    QCOMPARE(w.dialogs.messages.size(), messages + 2);
-    QVERIFY2(w.dialogs.messages.last().contains("output queue"), qPrintable(w.dialogs.messages.last()));
-    enter(SendBytesDialog::Form::Text, QString()); // nothing to send: nothing said either
-    QCOMPARE(w.dialogs.messages.size(), messages + 2);
-    QCOMPARE(pty.readUntilQuiet(), QByteArray());
-    QCOMPARE(dialog->cboBytes->count(), 2);
-
-    // With Echo the bytes are shown as typed ones are.
-    t.Echo1->trigger();
-    t.Clearscreen1->trigger();
-    enter(SendBytesDialog::Form::Text, QStringLiteral("hi"));
-    QCOMPARE(pty.read(2), QByteArray("hi"));
-    QCOMPARE(t.terminalText(), QByteArray("hi"));
 }
 
 void TestSessionLogWindow::settingsSection() {

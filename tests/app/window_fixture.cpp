@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QToolButton>
 
 #include "nerva_com.h"
 #include "va_comm.h"
@@ -25,6 +26,12 @@ bool Windows::showAndActivate() {
     // A bound that only stops a run gone wrong: a loaded machine's window manager may take
     // seconds to activate a window in a real X server.
     return QTest::qWaitForWindowActive(&term(), 30000);
+}
+
+bool Windows::connectTo(const QString &device) {
+    term().VaComm1->SetPortName(device);
+    term().spdConnect->click();
+    return term().VaComm1->Active();
 }
 
 } // namespace windowtest

@@ -31,6 +31,8 @@ public:
 
     // Shows the main window and waits until it is the active window (its first activation).
     bool showAndActivate();
+    // Opens `device` with the main window's connect button, as the user does; true once open.
+    bool connectTo(const QString &device);
 
 private:
     QTemporaryDir settingsDir_;
