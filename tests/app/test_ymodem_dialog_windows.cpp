@@ -21,6 +21,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "crc32_oracle.h"
 #include "dialog_windows_fixture.h"
 #include "nerva_com.h"
 #include "socat_peer.h"
@@ -70,17 +71,6 @@ QStringList fileAndEndLines(const TfrmXModem &dialog) {
             line.startsWith("Exitcode: ") || line.startsWith("Failed: "))
             kept.append(line);
     return kept;
-}
-
-// The CRC-32 of zlib and of the virtual board's lines.
-quint32 crc32(const QByteArray &data) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // The lines of a whole batch whose files are read from or stored in `folder`.
@@ -239,7 +229,7 @@ void TestYModemDialogWindows::batchToVirtualBoard() {
     for (const BatchFile &file : files) {
         const QByteArray line = "loady: received \"" + file.name.toLocal8Bit() + "\" " +
                                 QByteArray::number(file.data.size()) + " bytes crc32 0x" +
-                                QByteArray::number(crc32(file.data), 16).rightJustified(8, '0') + "\n";
+                                crc32oracle::hex(file.data) + "\n";
         QVERIFY2(board.waitForLog(line), board.log().constData());
         bytes += file.data.size();
     }
