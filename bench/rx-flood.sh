@@ -53,7 +53,7 @@ peer_xterm() {
 work=$(mktemp -d)
 if command -v Xvfb >/dev/null; then
   display=:$(( 90 + RANDOM % 100 ))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
   sleep 1

@@ -11,7 +11,7 @@ build_targets session_log_bench
 
 if command -v Xvfb >/dev/null; then
   display=:$(( 90 + RANDOM % 100 ))
-  Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 1280x1024x24 -noreset >/dev/null 2>&1 &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null' EXIT
   sleep 1

@@ -9,7 +9,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 export DISPLAY=$display
 until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
 openbox >/dev/null 2>&1 &

@@ -37,10 +37,13 @@ XSession::~XSession() {
 bool XSession::startServer() {
     // -displayfd: the server takes the first free display and writes its number to our pipe.
     // On its way it reports every display in use; what it says is kept for a failure only.
+    // -noreset: by default the server resets when its last client leaves, and closes whoever
+    // is connecting at that moment; the window manager, connecting while an xprop of ours is
+    // leaving, was shut out that way.
     server_.setStandardErrorFile(runtimeFolder_.filePath(QStringLiteral("xvfb.log")));
     server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!server_.waitForStarted(kStartTimeoutMs)) {
         failure_ = QStringLiteral("Xvfb did not start: ") + server_.errorString();
         return false;
