@@ -1,7 +1,8 @@
 #include "serial_port_device.h"
 
+#include "passing_port_error.h"
+
 #include <cerrno>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -102,10 +103,7 @@ std::function<int(bool &on)> SerialPortDevice::anyThreadCtsReader() {
             return 0;
         // A line that hung up (the device went away): told apart from a failing read, since
         // the port reports the loss itself.
-        pollfd state{fd, 0, 0};
-        if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return ENODEV;
-        return error;
+        return hasHungUp(fd) ? ENODEV : error;
     };
 }
 
@@ -185,11 +183,15 @@ int SerialPortDevice::lineResult(bool done) {
 void SerialPortDevice::handleError(QSerialPort::SerialPortError error) {
     if (failed_ || (error != QSerialPort::ReadError && error != QSerialPort::ResourceError))
         return;
+    const int cause = errno;
+    if (isPassingPortError(error, cause, int(port_->handle()))) {
+        port_->clearError();
+        return;
+    }
     failed_ = true;
     // errno here is whatever the last system call left (often EAGAIN or ENOTTY), not the
     // cause. A device that went away (a pulled adapter, a pseudo-terminal whose peer ended)
     // shows as a resource error or as a read failing with EIO: the user is told it is gone.
-    const int cause = errno;
     const bool meaningful = cause != 0 && cause != EAGAIN && cause != ENOTTY && cause != EINTR && cause != EIO;
     listener_->deviceFailed(error == QSerialPort::ResourceError || !meaningful ? ENODEV : cause);
 }

@@ -10,7 +10,8 @@
 //  - RTS under CTS flow control, which QSerialPort refuses then, set on the descriptor;
 //  - its own read buffer bounded like the port object's input, so while the program is
 //    behind the kernel (and, with CTS flow control, the line) holds the rest;
-//  - the first read or resource error is passed on once; the many that follow are not.
+//  - the first read or resource error is passed on once; the many that follow are not, nor
+//    one that leaves the line as it was (see passing_port_error.h).
 
 #include <QSerialPort>
 #include <functional>

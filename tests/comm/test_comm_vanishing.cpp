@@ -19,6 +19,7 @@ class TestCommVanishing : public QObject {
 private slots:
     void vanishingDeviceIsReportedOnce_data();
     void vanishingDeviceIsReportedOnce();
+    void liveLineOutlastsLateNotifications();
 };
 
 void TestCommVanishing::vanishingDeviceIsReportedOnce_data() {
@@ -62,6 +63,26 @@ void TestCommVanishing::vanishingDeviceIsReportedOnce() {
     QVERIFY(port.WriteText(QByteArrayLiteral("back")));
     QCOMPARE(pty->read(4), QByteArray("back"));
     QCOMPARE(errors.size(), 1);
+}
+
+// A purge runs on the I/O thread between the event loop's poll and its dispatch of the read
+// notification when both come at once: the notification then finds nothing to read. So do
+// bytes taken while the port watches for an answer. Neither is the device going away.
+void TestCommVanishing::liveLineOutlastsLateNotifications() {
+    testsupport::PtyPair pty;
+    TVaComm port;
+    port.SetPortName(pty.devicePath());
+    port.Open();
+    QStringList errors;
+    connect(&port, &TVaComm::OnError, [&](TVaComm *, const QString &text) { errors.append(text); });
+    for (int round = 0; round < 2000 && errors.isEmpty(); ++round) {
+        QVERIFY(pty.write(QByteArrayLiteral("x")));
+        port.PurgeInput();
+    }
+    QTest::qWait(100);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY(port.WriteText(QByteArrayLiteral("still here")));
+    QCOMPARE(pty.read(10), QByteArray("still here"));
 }
 
 QTEST_GUILESS_MAIN(TestCommVanishing)

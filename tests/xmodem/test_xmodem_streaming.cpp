@@ -45,8 +45,9 @@ void TestXModemStreaming::ourSenderToStreamingPeer() {
     QByteArray received;
     rig.start(TVaTransferMode::tmUpload, file);
     std::thread peer([&] { received = receiveStream(rig.peerFd(), ok); });
-    QCOMPARE(rig.waitForEnd(), 0);
+    const int exitCode = rig.waitForEnd();
     peer.join();
+    QCOMPARE(exitCode, 0);
     QVERIFY(ok);
     QVERIFY(received == padded(data, 1024));
 }
