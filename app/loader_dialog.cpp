@@ -79,8 +79,9 @@ bool TfrmLoader::loadInProgress() const { return windows_.frmTerm->session().run
 
 void TfrmLoader::cmdOkClick() {
     // A second load is refused in a line of the terminal: a message box's loop would sit above
-    // the running load's waits, and the boot loader would give up on the load meanwhile.
-    if (loadInProgress()) {
+    // the running load's waits, and the boot loader would give up on the load meanwhile. So
+    // is a load while the XModem dialog's transfer runs on the port.
+    if (loadInProgress() || windows_.frmTerm->session().running(session::Activity::Transfer)) {
         windows_.frmTerm->showNotice(QString::fromLatin1(loader::kTransferInProgress));
         return;
     }

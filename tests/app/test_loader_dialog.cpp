@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "xmodem_component.h"
+#include "xmodem_dialog.h"
 #include "hex_file_writer.h"
 #include "loader_dialog.h"
 #include "nerva_com.h"
@@ -125,6 +127,7 @@ private slots:
     void timeOutWaitingForDevice();
     void cancelDuringTheTransfer();
     void resendWithTheDialogNeverOpened();
+    void oneTransferOnThePortAtATime();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -449,6 +452,42 @@ void TestLoaderDialog::resendWithTheDialogNeverOpened() {
     QCOMPARE(w.dialogs.messages, QStringList{"Open COM port for this operation"});
     QCOMPARE(testsupport::readFile(dir_->filePath("prog.bin")), testsupport::patternData(64) + '\xFF');
     QVERIFY(!w.loader().isVisible());
+}
+
+// A load and the XModem dialog's transfer are both XModem on the one port: while either
+// runs, the other's start is refused as a second load or transfer is.
+void TestLoaderDialog::oneTransferOnThePortAtATime() {
+    PtyPair board;
+    Windows w;
+    openMainPort(w, board.devicePath());
+    TfrmLoader &loader = w.loader();
+    TfrmXModem &xmodem = w.xmodem();
+    loader.txtXModemFileName->setText(writeHex(dir_->filePath("prog.hex"), 0x1D008000, 100));
+
+    // A receive waits for its sender.
+    xmodem.txtXModemFileName->setText(dir_->filePath("in.bin"));
+    xmodem.cmdXModemRecieveClick();
+    QVERIFY(xmodem.transferRunning());
+    loader.cmdOk->click();
+    QVERIFY(!loader.loadInProgress());
+    QCOMPARE(w.term().terminalText().count(kInProgressLine), 1);
+    xmodem.cmdXModemAbortClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!xmodem.transferRunning(), 30000);
+    QVERIFY(!board.readUntilQuiet().contains("\\a"));
+
+    // A load waits for the boot loader's request.
+    QVERIFY(testsupport::writeFile(dir_->filePath("out.bin"), "data"));
+    xmodem.txtXModemFileName->setText(dir_->filePath("out.bin"));
+    CapturedStandardOutput output(dir_->filePath("stdout.txt"));
+    {
+        const OnEachWait presses(loader, [&](int) { xmodem.cmdXModemSendClick(); });
+        loader.cmdOk->click();
+    }
+    output.restore();
+    QCOMPARE(board.readUntilQuiet(), QByteArray("\\a"));
+    QCOMPARE(xmodem.Memo1->toPlainText().count("Transfer already in progress..."), 2);
+    QCOMPARE(xmodem.VaXModem1->Comm(), xmodem.VaComm2);
+    QCOMPARE(w.dialogs.messages, QStringList{"Time out waiting for device"});
 }
 
 QTEST_MAIN(TestLoaderDialog)
