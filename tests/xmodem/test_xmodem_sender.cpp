@@ -18,6 +18,20 @@ const QByteArray kCanPair("\x18\x18", 2);
 // however loaded the machine.
 constexpr int kLongStreamBlocks = 32 * 1024;
 
+// A stream of kLongStreamBlocks cancelled after its first block ends as cancelled, before its
+// end; what is wrong, or nothing. The cancel may be seen as soon as the first block has gone,
+// before that block's packet event.
+QString earlyStopFault(EngineRig &rig) {
+    const qsizetype rest = rig.readQuiet().size();
+    const int exitCode = rig.waitForEnd();
+    const QList<QPair<int, int>> &packets = rig.log().packets;
+    const int lastPacket = packets.isEmpty() ? 0 : packets.last().first;
+    if (exitCode == int(xmodem::PeerCancelled) && rest < qsizetype(kLongStreamBlocks - 1) * 1029 &&
+        lastPacket < kLongStreamBlocks)
+        return {};
+    return QStringLiteral("exit code %1, %2 bytes after the first block, last packet %3").arg(exitCode).arg(rest).arg(lastPacket);
+}
+
 struct Mode {
     char request;
     int size;
@@ -430,9 +444,8 @@ void TestXModemSender::streamingEndsOnCancelSeenBetweenBlocks() {
     rig.send(QByteArray(1, CAN));
     // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
     // would end for that instead.
-    rig.readQuiet();
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < kLongStreamBlocks);
+    const QString fault = earlyStopFault(rig);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
@@ -446,9 +459,8 @@ void TestXModemSender::streamingSeesCancelBehindOtherBytes() {
     rig.send(QByteArray("x\x18\x18", 3));
     // What is on its way still arrives, as on a real line: a sender stuck behind a full queue
     // would end for that instead.
-    rig.readQuiet();
-    QCOMPARE(rig.waitForEnd(), int(xmodem::PeerCancelled));
-    QVERIFY(!rig.log().packets.isEmpty() && rig.log().packets.last().first < kLongStreamBlocks);
+    const QString fault = earlyStopFault(rig);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestXModemSender::abortSendsTheCancelPair_data() {
