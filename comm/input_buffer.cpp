@@ -1,10 +1,13 @@
 #include "input_buffer.h"
 
+#include <algorithm>
+
 namespace comm {
 
 qsizetype InputBuffer::room() const {
     std::lock_guard lock(mutex_);
-    return capacity_ - data_.size();
+    // Bytes put back may take the buffer past its capacity for a moment.
+    return std::max<qsizetype>(0, capacity_ - data_.size());
 }
 
 bool InputBuffer::append(const char *data, qsizetype size) {
@@ -40,6 +43,12 @@ QByteArray InputBuffer::takeAll(bool &resumeReading) {
     resumeReading = paused_;
     paused_ = false;
     return taken;
+}
+
+bool InputBuffer::putBack(const QByteArray &data) {
+    std::lock_guard lock(mutex_);
+    data_.prepend(data);
+    return requestNotice();
 }
 
 void InputBuffer::discard() {

@@ -29,6 +29,9 @@ public:
     };
     Notice acknowledge();
     QByteArray takeAll(bool &resumeReading);
+    // Bytes a component took but leaves unread go back in front of what waits; true when a
+    // notification must be posted.
+    bool putBack(const QByteArray &data);
     void discard(); // also by the I/O thread while the other side waits for it
 
 private:

@@ -187,6 +187,11 @@ QByteArray TVaComm::ReadText() {
     return text;
 }
 
+void TVaComm::PutBackReceived(const QByteArray &data) {
+    if (open_ && !data.isEmpty() && input_->putBack(data))
+        postNotification();
+}
+
 void TVaComm::Purge() {
     if (!open_)
         return;

@@ -118,6 +118,10 @@ public:
 
     // Every byte waiting now, in one text; empty when none waits or the port is closed.
     QByteArray ReadText();
+    // User-interface thread: bytes a component took but leaves unread (what a transfer's peer
+    // sent behind the protocol's end) are received again, ahead of what waits. Nothing when
+    // closed.
+    void PutBackReceived(const QByteArray &data);
 
     // Empties the output queue, then the device's input and output buffers and the input
     // buffer. Nothing when closed. Throws "Error clearing buffers (%d), %s".

@@ -120,6 +120,12 @@ void TVaProtocolThread::DeliverData(const char *data, int count) {
         wakeUp_.signal();
 }
 
+QByteArray TVaProtocolThread::TakeUnread() {
+    QByteArray unread(qsizetype(buffer_.waiting()), Qt::Uninitialized);
+    unread.truncate(buffer_.takeUpTo(reinterpret_cast<unsigned char *>(unread.data()), int(unread.size())));
+    return unread;
+}
+
 // False when the line stayed silent for `timeoutMs` with fewer than `count` bytes waiting and
 // nothing else to return: no abort, no overflow, no loss of the port. Silence counts from the
 // start of the wait or from the last delivery, whichever is later, as if each byte had been

@@ -62,6 +62,8 @@ public:
     // until the worker has made room and tells it so (TVaCommComponent::ReceiveRoomFreed).
     qsizetype ReceiveRoom();
     void DeliverData(const char *data, int count);
+    // Once the worker has ended: the bytes delivered that it left unread.
+    QByteArray TakeUnread();
     void RequestAbort();
     void StopWorker();
     // The port's device went away: the transfer ends with PortGone at its next read or write.

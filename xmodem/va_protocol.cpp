@@ -14,8 +14,12 @@ TVaProtocol::~TVaProtocol() = default;
 
 void TVaProtocol::ReceiveData(const char *data, int count) {
     std::lock_guard lock(deliveryMutex_);
-    if (count > 0 && worker_)
+    if (count <= 0)
+        return;
+    if (worker_)
         worker_->DeliverData(data, count);
+    else
+        afterEnd_.append(data, count); // the worker has gone, the port still delivers here
 }
 
 qsizetype TVaProtocol::ReceiveRoom() {
@@ -25,8 +29,10 @@ qsizetype TVaProtocol::ReceiveRoom() {
 
 void TVaProtocol::ForgetWorker(TVaProtocolThread *worker) {
     std::lock_guard lock(deliveryMutex_);
-    if (worker_ == worker)
+    if (worker_ == worker) {
+        afterEnd_ = worker->TakeUnread();
         worker_ = nullptr;
+    }
 }
 
 void TVaProtocol::CommEvent(unsigned) {}
@@ -92,6 +98,15 @@ void TVaProtocol::DoError(int code, int count) {
 // The worker is gone (ForgetWorker), so a handler of OnTransferEnd may start the next one.
 void TVaProtocol::WorkerTerminated() {
     SetActive(false);
+    QByteArray unread;
+    {
+        std::lock_guard lock(deliveryMutex_);
+        unread.swap(afterEnd_);
+    }
+    // What the peer sent behind the transfer's last byte (a boot loader's report of what it
+    // took) is the terminal's. After a failure it is what was left of the protocol.
+    if (exitCode_ == xmodem::Success && !destroying_ && Comm())
+        Comm()->PutBackReceived(unread);
     if (!destroying_)
         DoTransferEnd();
 }

@@ -138,6 +138,7 @@ private:
 
     TVaProtocolThread *worker_ = nullptr; // written on the user-interface thread only
     std::mutex deliveryMutex_;            // keeps the worker while a delivery from the I/O thread uses it
+    QByteArray afterEnd_;                 // under deliveryMutex_: what came behind the worker's last read
     std::atomic<int> timeout_{60000};
     std::atomic<TVaTransferMode> mode_{TVaTransferMode::tmUpload};
     std::atomic<int> exitCode_{0};

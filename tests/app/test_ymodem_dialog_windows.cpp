@@ -223,18 +223,20 @@ void TestYModemDialogWindows::batchToVirtualBoard() {
     QVERIFY(runTransfer(dialog, dialog.cmdXModemSend));
     QCOMPARE(fileAndEndLines(dialog), expectedLines(files, dir.path()));
 
-    // The board's own log holds the lines it answered with: what reaches the terminal right
-    // after the transfer's end may come while the engine still holds the port.
+    // The board answers right behind the batch's last ACK: its lines reach the terminal too,
+    // as they are in its own log.
     qint64 bytes = 0;
+    QByteArrayList lines;
     for (const BatchFile &file : files) {
-        const QByteArray line = "loady: received \"" + file.name.toLocal8Bit() + "\" " +
-                                QByteArray::number(file.data.size()) + " bytes crc32 0x" +
-                                crc32oracle::hex(file.data) + "\n";
-        QVERIFY2(board.waitForLog(line), board.log().constData());
+        lines << "received \"" + file.name.toLocal8Bit() + "\" " + QByteArray::number(file.data.size()) +
+                     " bytes crc32 0x" + crc32oracle::hex(file.data);
         bytes += file.data.size();
     }
-    QVERIFY2(board.waitForLog("loady: batch received: 3 files, " + QByteArray::number(bytes) + " bytes\n"),
-             board.log().constData());
+    lines << "batch received: 3 files, " + QByteArray::number(bytes) + " bytes";
+    for (const QByteArray &line : lines) {
+        QVERIFY2(board.waitForLog("loady: " + line + "\n"), board.log().constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(t.terminalText().contains(line), t.terminalText().constData(), kWindowTimeoutMs);
+    }
 }
 
 NERVA_X_TEST_MAIN(TestYModemDialogWindows)
