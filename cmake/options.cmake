@@ -7,6 +7,14 @@ set(NERVATERM_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefi
 option(NERVATERM_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 add_compile_options(-Wall -Wextra)
+
+# lld links the many test programs in a fraction of the default linker's time; used when
+# the compiler can.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld NERVATERM_HAVE_LLD)
+if(NERVATERM_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 if(NERVATERM_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build lld pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   clang libclang-rt-14-dev
   libvterm-dev python3-pyte vttest imagemagick
