@@ -59,8 +59,16 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 out += kEscape;
                 out += *at++;
                 mode_ = Mode::Designating;
+            } else if (*at >= 0x20 && *at < 0x30) {
+                out += kEscape; // another intermediate byte (ESC # 8, ESC SP F)
+                out += *at++;
+                mode_ = Mode::Intermediate;
             } else if (static_cast<unsigned char>(*at) >= 0x80) {
-                mode_ = Mode::Text; // no sequence: the ESC goes, the byte is text
+                // No sequence: the ESC goes, the byte is text. libvterm would keep the escape
+                // it has begun (an ESC ( or an ESC passed on already) over such bytes, and take
+                // a later [ for a CSI sequence: a CAN ends it there.
+                out += kCancel;
+                mode_ = Mode::Text;
             } else if (*at == kCancel || *at == kSubstitute) {
                 mode_ = Mode::Text; // cancelled: the ESC goes, the control passes
             } else if (*at == 0x7f) {
@@ -73,11 +81,12 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
             }
             continue;
         }
-        if (mode_ == Mode::Designating) {
+        if (mode_ == Mode::Designating || mode_ == Mode::Intermediate) {
             // As inside any sequence: bytes past ASCII and DEL are dropped, other controls act
             // before it. A set named with an intermediate byte (ESC ( % 5) is not followed.
             const char c = *at++;
             const auto byte = static_cast<unsigned char>(c);
+            const bool designating = mode_ == Mode::Designating;
             if (c == kEscape) {
                 mode_ = Mode::Escape; // unfinished: libvterm leaves it too
             } else if (c == kCancel || c == kSubstitute) {
@@ -85,14 +94,19 @@ void SequenceRewriter::rewrite(QByteArrayView bytes, QByteArray &out) {
                 mode_ = Mode::Text;
             } else if (byte < 0x20) {
                 out += c;
+            } else if (c == '[') {
+                // libvterm begins a CSI sequence here, after the intermediate bytes, as after
+                // a lone ESC: it passes unrewritten, within the limits of every sequence.
+                out += c;
+                significantDigits_ = 0;
+                parameters_ = 1;
+                mode_ = Mode::Passing;
             } else if (byte < 0x7f) {
                 out += c;
-                if (byte < 0x30) {
-                    charsets_[designating_] = 0;
-                } else {
-                    charsets_[designating_] = c;
+                if (byte >= 0x30)
                     mode_ = Mode::Text;
-                }
+                if (designating)
+                    charsets_[designating_] = byte < 0x30 ? 0 : c;
             }
             continue;
         }

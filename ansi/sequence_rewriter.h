@@ -27,7 +27,8 @@
 //  - A parameter keeps at most 9 significant digits, the rest dropped, so that libvterm's
 //    parameter arithmetic cannot overflow on endless digits; a sequence keeps its first 16
 //    parameters (kMaxParameters), the rest dropped: libvterm 0.1.4 writes past its array of
-//    16 for a 17th.
+//    16 for a 17th. libvterm also begins a CSI sequence at a "[" after an ESC and
+//    intermediate bytes (ESC ( [, ESC # [): that one passes unrewritten, within these limits.
 //  - CSI b (repeat the last character) is dropped: libvterm 0.1.4 loops for ever when no
 //    character was printed yet or the last one has no width, which cannot be told here.
 // Inside an escape sequence, bytes past ASCII and DEL are dropped and other controls act
@@ -55,7 +56,7 @@ public:
     qsizetype takeSavedLinesErasedAt();
 
 private:
-    enum class Mode { Text, Escape, Designating, Held, Passing, DroppedString, DroppedStringEscape };
+    enum class Mode { Text, Escape, Designating, Intermediate, Held, Passing, DroppedString, DroppedStringEscape };
     void finishHeld(char final, QByteArray &out);
     void rewriteGraphicRendition(QByteArrayView parameters, QByteArray &out);
     void passDigit(char digit, QByteArray &out);

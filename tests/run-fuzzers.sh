@@ -2,7 +2,8 @@
 # Runs every fuzz target of a fuzz build for a bounded time each, all side by side (each
 # takes one core):
 #   tests/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]
-# Corpora live in BUILD_DIR/corpus/TARGET so later runs go on from what earlier ones found.
+# Corpora live in BUILD_DIR/corpus/TARGET so later runs go on from what earlier ones found;
+# an input that fails a target is kept beside them as BUILD_DIR/corpus/TARGET-crash-...
 set -euo pipefail
 dir=$1
 seconds=$2
@@ -19,7 +20,7 @@ for t in "${targets[@]}"; do
   dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   echo "fuzzing $t for ${seconds}s"
-  "$dir/bin/$t" -max_total_time="$seconds" -print_final_stats=1 "${dirs[@]}" >"$dir/corpus/$t.log" 2>&1 &
+  "$dir/bin/$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/corpus/$t-" "${dirs[@]}" >"$dir/corpus/$t.log" 2>&1 &
   pids+=($!)
 done
 status=0

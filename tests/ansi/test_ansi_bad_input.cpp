@@ -191,6 +191,15 @@ void TestAnsiBadInput::parametersAfterStrayBytes_data() {
     QTest::newRow("inside an OSC string") << "\x1b]0;\x1b[" + many;
     QTest::newRow("inside a DCS string") << "\x1bP\x1b[" + many;
     QTest::newRow("DCS parameters") << "\x1bP" + QByteArray(";").repeated(40) + "q\x1b\\";
+    // libvterm begins a CSI sequence at a [ after intermediate bytes too (found by the fuzz
+    // target: ESC ) [ and 17 parameters crashed it).
+    QTest::newRow("ESC (, [") << "\x1b([" + many;
+    QTest::newRow("ESC ), [, a control inside") << "\x1b)[:::::\x04" + QByteArray(":").repeated(12) + "\x04";
+    QTest::newRow("ESC ) %, [") << "\x1b)%[" + many;
+    QTest::newRow("ESC #, [") << "\x1b#[" + QByteArray(";").repeated(40) + "m";
+    QTest::newRow("ESC SP, [") << "\x1b [" + many;
+    QTest::newRow("ESC, ESC, a byte past ASCII, [") << "\x1b\x1b\xf6[" + many;
+    QTest::newRow("ESC (, ESC, a byte past ASCII, [") << "\x1b(\x1b\xf6[" + many;
 }
 
 void TestAnsiBadInput::parametersAfterStrayBytes() {
