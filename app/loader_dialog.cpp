@@ -81,7 +81,7 @@ void TfrmLoader::cmdOkClick() {
     // A second load is refused in a line of the terminal: a message box's loop would sit above
     // the running load's waits, and the boot loader would give up on the load meanwhile. So
     // is a load while the XModem dialog's transfer runs on the port.
-    if (loadInProgress() || windows_.frmTerm->session().running(session::Activity::Transfer)) {
+    if (windows_.frmTerm->session().engineRunning()) {
         windows_.frmTerm->showNotice(QString::fromLatin1(loader::kTransferInProgress));
         return;
     }

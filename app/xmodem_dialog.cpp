@@ -204,8 +204,8 @@ bool TfrmXModem::transferRunning() const { return windows_.frmTerm->session().ru
 void TfrmXModem::startTransfer(bool send) {
     // A second start goes into the log, not into a message box whose loop would sit above
     // the running transfer; the files, mode and port set here belong to that transfer. A load
-    // is a transfer of its own on the same port: the two would mix their blocks.
-    if (transferRunning() || windows_.frmTerm->session().running(session::Activity::Load)) {
+    // is a transfer of its own on the same port.
+    if (windows_.frmTerm->session().engineRunning()) {
         log(QStringLiteral("Transfer already in progress..."));
         return;
     }

@@ -12,7 +12,7 @@ bool hasHungUp(int descriptor) {
 
 bool isPassingPortError(QSerialPort::SerialPortError error, int cause, int descriptor) {
     const bool nothingDone = error == QSerialPort::ReadError ||
-                             (error == QSerialPort::ResourceError && (cause == EAGAIN || cause == EINTR));
+                             (error == QSerialPort::ResourceError && cause == EAGAIN);
     return nothingDone && !hasHungUp(descriptor);
 }
 

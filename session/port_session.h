@@ -71,6 +71,9 @@ public:
     // What runs on the port: each piece registers itself and holds the token while it runs.
     [[nodiscard]] Running begin(Activity what);
     bool running(Activity what) const { return counts_[index(what)] > 0; }
+    // An XModem engine holds the port: a load or a transfer. One at a time: two would mix
+    // their blocks.
+    bool engineRunning() const { return running(Activity::Load) || running(Activity::Transfer); }
     // Anything at all: an upload, a load or a transfer.
     bool busy() const;
 
